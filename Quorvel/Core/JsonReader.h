@@ -1,0 +1,89 @@
+#pragma once
+
+#include "Core/Result.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QString>
+#include <QUuid>
+
+#include <optional>
+
+// A decoding failure of a stored record; the message names the key and the
+// problem. One failure makes the whole enclosing record unreadable.
+struct JsonDecodeError {
+    QString message;
+    bool operator==(const JsonDecodeError&) const = default;
+};
+
+template <typename T>
+using Decoded = Result<T, JsonDecodeError>;
+
+// Strict reading of one JSON object: a required key that is missing or null,
+// or a value of the wrong type, records the first error and every later read
+// returns a default. Optional keys read as absent when missing or null but
+// still fail on a wrong type. Check ok() once after reading every field.
+class JsonReader {
+public:
+    explicit JsonReader(QJsonObject object) : m_object(std::move(object)) {}
+
+    bool ok() const { return !m_error.has_value(); }
+    const JsonDecodeError& error() const { return *m_error; }
+    // Records a failure (the first one wins).
+    void fail(const QString& message);
+    // Takes over the error of a nested record's decoding; returns its value or a default.
+    template <typename T>
+    T adopt(Decoded<T> nested, T fallback = T{}) {
+        if (!nested.ok()) {
+            fail(nested.error().message);
+            return fallback;
+        }
+        return std::move(nested).value();
+    }
+
+    bool has(const QString& key) const; // present and not null
+
+    QString string(const QString& key);
+    std::optional<QString> optionalString(const QString& key);
+    qint64 int64(const QString& key);
+    std::optional<qint64> optionalInt64(const QString& key);
+    double number(const QString& key);
+    std::optional<double> optionalNumber(const QString& key);
+    bool boolean(const QString& key);
+    std::optional<bool> optionalBoolean(const QString& key);
+    // ISO 8601 internet date-time text.
+    QDateTime date(const QString& key);
+    std::optional<QDateTime> optionalDate(const QString& key);
+    QUuid uuid(const QString& key);
+    std::optional<QUuid> optionalUuid(const QString& key);
+    QJsonObject object(const QString& key);
+    std::optional<QJsonObject> optionalObject(const QString& key);
+    QJsonArray array(const QString& key);
+    std::optional<QJsonArray> optionalArray(const QString& key);
+    // Base64 text.
+    QByteArray bytes(const QString& key);
+    std::optional<QByteArray> optionalBytes(const QString& key);
+
+    const QJsonObject& raw() const { return m_object; }
+
+private:
+    std::optional<QJsonValue> required(const QString& key);
+    std::optional<QJsonValue> optional(const QString& key);
+    void wrongType(const QString& key, const char* expected);
+
+    QJsonObject m_object;
+    std::optional<JsonDecodeError> m_error;
+};
+
+// The written forms shared by every record.
+namespace JsonForm {
+// "2024-05-01T12:00:00Z": UTC, whole seconds.
+QString dateText(const QDateTime& date);
+// Parses ISO 8601 internet date-time text (with or without fractional seconds or an offset).
+std::optional<QDateTime> parseDate(const QString& text);
+// Upper-case, no braces: "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
+QString uuidText(const QUuid& uuid);
+std::optional<QUuid> parseUuid(const QString& text);
+} // namespace JsonForm
