@@ -1,0 +1,141 @@
+#include "Queue/QueueFileIO.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QueueFileIO {
+
+namespace {
+
+QString describe(const char* what, const QString& path, int error) {
+    return QStringLiteral("%1 \"%2\": %3")
+        .arg(QLatin1String(what), QFileInfo(path).fileName(),
+             QString::fromLocal8Bit(std::strerror(error)));
+}
+
+bool writeFully(int fd, const char* data, qint64 size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+// Makes a rename durable: the directory entry reaches the disk too.
+void syncDirectory(const QString& folder) {
+    const int fd =
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+Result<QByteArray, QueueFileError> readAll(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        return QueueFileError{error == ENOENT ? QueueFileError::Kind::missing
+                                              : QueueFileError::Kind::readFailed,
+                              describe("Could not read", path, error)};
+    }
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int error = errno;
+            ::close(fd);
+            return QueueFileError{QueueFileError::Kind::readFailed,
+                                  describe("Could not read", path, error)};
+        }
+        if (n == 0) {
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Result<Done, QueueFileError> writeAtomically(const QByteArray& bytes, const QString& path) {
+    const QFileInfo target(path);
+    const QString folder = target.absolutePath();
+    QByteArray temp = QFile::encodeName(
+        QDir(folder).filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // created 0600
+    if (fd < 0) {
+        return QueueFileError{QueueFileError::Kind::writeFailed,
+                              describe("Could not save", path, errno)};
+    }
+    auto fail = [&](int error) -> Result<Done, QueueFileError> {
+        ::close(fd);
+        ::unlink(temp.constData());
+        return QueueFileError{QueueFileError::Kind::writeFailed,
+                              describe("Could not save", path, error)};
+    };
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeFully(fd, bytes.constData(), bytes.size()) ||
+        ::fsync(fd) != 0) {
+        return fail(errno);
+    }
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return QueueFileError{QueueFileError::Kind::writeFailed,
+                              describe("Could not save", path, error)};
+    }
+    if (::rename(temp.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(temp.constData());
+        return QueueFileError{QueueFileError::Kind::writeFailed,
+                              describe("Could not save", path, error)};
+    }
+    syncDirectory(folder);
+    return Done{};
+}
+
+Result<Done, QueueFileError> copyExclusively(const QString& from, const QString& to) {
+    auto source = readAll(from);
+    if (!source.ok()) {
+        return QueueFileError{QueueFileError::Kind::copyFailed, source.error().detail};
+    }
+    const QByteArray target = QFile::encodeName(to);
+    const int fd =
+        ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    if (fd < 0) {
+        return QueueFileError{QueueFileError::Kind::copyFailed,
+                              describe("Could not copy to", to, errno)};
+    }
+    const QByteArray& bytes = source.value();
+    if (!writeFully(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(target.constData());
+        return QueueFileError{QueueFileError::Kind::copyFailed,
+                              describe("Could not copy to", to, error)};
+    }
+    ::close(fd);
+    syncDirectory(QFileInfo(to).absolutePath());
+    return Done{};
+}
+
+} // namespace QueueFileIO
