@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+// A calendar date and wall-clock time as a camera wrote it, in separate
+// fields, without a calendar or time zone: a file name's capture timestamp or
+// a telemetry cue's wall clock. Any field may be unset; the numbers are kept
+// as written (month 13 stays 13) until a calendar turns them into an instant.
+struct DateComponents {
+    std::optional<int> year;
+    std::optional<int> month;
+    std::optional<int> day;
+    std::optional<int> hour;
+    std::optional<int> minute;
+    std::optional<int> second;
+    std::optional<int> nanosecond;
+
+    bool operator==(const DateComponents&) const = default;
+};
