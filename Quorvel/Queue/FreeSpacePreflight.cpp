@@ -28,7 +28,7 @@ qint64 need(qint64 sourceBytes) {
 }
 
 std::optional<QString> check(qint64 sourceBytes, const QString& tempDirectory,
-                             const QString& outputDirectory, const VolumeFacts& volumes) {
+                             const QString& outputDirectory, const Volumes& volumes) {
     const qint64 needed = need(sourceBytes);
     if (volumes.isSameVolume(tempDirectory, outputDirectory)) {
         const qint64 sameVolumeNeed = twice(needed);
@@ -62,7 +62,7 @@ std::optional<QString> check(qint64 sourceBytes, const QString& tempDirectory,
 }
 
 QString summary(qint64 sourceBytes, const QString& tempDirectory, const QString& outputDirectory,
-                const VolumeFacts& volumes) {
+                const Volumes& volumes) {
     const qint64 needed = need(sourceBytes);
     const auto freeText = [&](const QString& path) {
         const std::optional<qint64> free = volumes.availableCapacity(path);

@@ -1,11 +1,9 @@
 #include "Queue/OutputNames.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include "Media/OutputPublication.h"
 
-#include <cerrno>
-#include <sys/stat.h>
+#include <QDir>
+#include <QFileInfo>
 
 namespace OutputNames {
 
@@ -49,8 +47,8 @@ bool sameCanonicalPath(const QString& a, const QString& b) {
 }
 
 bool isPresent(const QString& path) {
-    struct stat info;
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+    const auto free = OutputPublication::ensureNoConflict(path);
+    return !free.ok() && std::holds_alternative<OutputPublication::Conflict>(free.error());
 }
 
 QString unique(const QString& path, QSet<QString>& taken, const PresenceTest& present) {

@@ -22,7 +22,9 @@ QString canonicalPath(const QString& path);
 bool sameCanonicalPath(const QString& a, const QString& b);
 
 // Whether something occupies the address, judged exactly as publication
-// judges it: the entry itself is looked at, so a dangling link is taken.
+// judges it: the entry itself is looked at, so a dangling link is taken. A
+// lookup that fails for another reason counts as free; publication's
+// exclusive rename still refuses to replace anything.
 using PresenceTest = std::function<bool(const QString& path)>;
 bool isPresent(const QString& path);
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/ProgressMetrics.h"
+
 #include <QDateTime>
 
 #include <optional>
@@ -10,3 +12,9 @@
 std::optional<double> estimatedTimeRemaining(double progress,
                                              const std::optional<QDateTime>& startTime,
                                              const QDateTime& now);
+
+// The same for the live metrics of a join, from their progress and start time.
+inline std::optional<double> estimatedTimeRemaining(const ProgressMetrics& metrics,
+                                                    const QDateTime& now) {
+    return estimatedTimeRemaining(metrics.progress, metrics.startTime, now);
+}

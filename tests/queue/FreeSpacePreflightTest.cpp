@@ -14,8 +14,8 @@ struct FakeVolumes {
     std::map<QString, QString> names;
     bool same = false;
 
-    VolumeFacts facts() const {
-        return VolumeFacts{
+    FreeSpacePreflight::Volumes facts() const {
+        return FreeSpacePreflight::Volumes{
             [this](const QString& p) -> std::optional<qint64> {
                 const auto it = free.find(p);
                 return it == free.end() ? std::nullopt : std::optional<qint64>(it->second);
