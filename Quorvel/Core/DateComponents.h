@@ -1,5 +1,10 @@
 #pragma once
 
+#include "Core/JsonReader.h"
+
+#include <QHashFunctions>
+#include <QJsonObject>
+
 #include <optional>
 
 // A calendar date and wall-clock time as a camera wrote it, in separate
@@ -15,5 +20,11 @@ struct DateComponents {
     std::optional<int> second;
     std::optional<int> nanosecond;
 
+    // Stored form: an object holding only the fields that are set, each an integer.
+    QJsonObject toJson() const;
+    static Decoded<DateComponents> fromJson(const QJsonObject& object);
+
     bool operator==(const DateComponents&) const = default;
 };
+
+size_t qHash(const DateComponents& components, size_t seed = 0) noexcept;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/HashOptional.h"
 #include "Core/JsonReader.h"
 
 #include <QHashFunctions>
@@ -69,13 +70,3 @@ size_t qHash(const AudioStreamParams& params, size_t seed = 0) noexcept;
 size_t qHash(const SegmentStreamInfo& info, size_t seed = 0) noexcept;
 
 } // namespace StreamParameterGuard
-
-// Hashing an optional field as its presence and, when present, its value.
-template <typename T> size_t qHashOptional(const std::optional<T>& value, size_t seed) noexcept {
-    using ::qHash;
-    seed = QtPrivate::QHashCombine()(seed, value.has_value());
-    if (value) {
-        seed = QtPrivate::QHashCombine()(seed, qHash(*value, 0));
-    }
-    return seed;
-}
