@@ -1,0 +1,67 @@
+#include "Queue/QueueManager.h"
+
+#include "Platform/AppStorage.h"
+#include "Platform/IdleSleepInhibitor.h"
+
+#include <QDir>
+
+QueueManager::Services QueueManager::defaultServices() {
+    Services services;
+    services.sleepAssertion = SleepAssertion{
+        [] {
+            return IdleSleepInhibitor::acquire(QStringLiteral("quorvel is joining video files"));
+        },
+        [](int handle) {
+            IdleSleepInhibitor::release(handle);
+        }};
+    services.volumes = FreeSpacePreflight::Volumes{
+        [](const QString&) -> std::optional<qint64> { return std::nullopt; },
+        [](const QString&) -> std::optional<QString> { return std::nullopt; },
+        [](const QString&, const QString&) {
+            return false;
+        }};
+    services.diagnosticLog = [](const QString&) {
+    };
+    return services;
+}
+
+QueueManager& QueueManager::shared() {
+    static QueueManager* instance = new QueueManager(std::nullopt);
+    return *instance;
+}
+
+QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue writeQueue,
+                           PreserveUnreadableQueue preserveUnreadableQueue, Services services,
+                           QObject* parent)
+    : QObject(parent), m_writeQueue(std::move(writeQueue)),
+      m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
+      m_services(std::move(services)) {
+    locateQueueFile(storageDirectory);
+}
+
+QueueManager::~QueueManager() = default;
+
+Result<Done, QueueFileError> QueueManager::defaultWriteQueue(const QByteArray& bytes,
+                                                             const QString& path) {
+    return QueueFileIO::writeAtomically(bytes, path);
+}
+
+Result<Done, QueueFileError> QueueManager::defaultPreserveUnreadableQueue(const QString& from,
+                                                                          const QString& to) {
+    return QueueFileIO::copyExclusively(from, to);
+}
+
+void QueueManager::locateQueueFile(const std::optional<QString>& storageDirectory) {
+    const QString folder = storageDirectory ? *storageDirectory : AppStorage::directory();
+    if (folder.isEmpty()) {
+        log(QStringLiteral("Warning: Application Support unavailable - queue will not persist"));
+        return;
+    }
+    const bool created = storageDirectory ? QDir().mkpath(folder) : AppStorage::ensureDirectory();
+    if (!created || !QDir(folder).exists()) {
+        log(QStringLiteral("Warning: Cannot create app folder - queue will not persist: ") +
+            QStringLiteral("Could not create the folder \"%1\".").arg(folder));
+        return;
+    }
+    m_queueFilePath = QDir(folder).filePath(QStringLiteral("queue.json"));
+}

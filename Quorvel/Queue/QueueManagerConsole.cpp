@@ -1,0 +1,71 @@
+#include "Queue/QueueManager.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTime>
+
+#include <unistd.h>
+
+void QueueManager::log(const QString& message) {
+    m_services.diagnosticLog(message);
+    const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
+    m_consoleLines.append(QLatin1Char('[') + time + QStringLiteral("] ") + message);
+    const qsizetype surplus = m_consoleLines.size() - maxConsoleLines;
+    if (surplus > 0) {
+        m_consoleLines.remove(0, surplus);
+    }
+    emit consoleChanged();
+}
+
+void QueueManager::clearConsole() {
+    m_consoleLines.clear();
+    emit consoleChanged();
+}
+
+void QueueManager::enableSleepPrevention() {
+    if (m_isSleepPrevented) {
+        return;
+    }
+    const int handle = m_services.sleepAssertion.acquire();
+    if (handle < 0) {
+        return; // refused: the run goes on without it, the next run tries again
+    }
+    m_sleepAssertion = handle;
+    m_isSleepPrevented = true;
+    log(QStringLiteral("Sleep prevention enabled"));
+}
+
+void QueueManager::disableSleepPrevention() {
+    if (!m_isSleepPrevented) {
+        return;
+    }
+    m_services.sleepAssertion.release(m_sleepAssertion);
+    m_isSleepPrevented = false;
+    m_sleepAssertion = -1;
+    log(QStringLiteral("Sleep prevention disabled"));
+}
+
+namespace {
+
+QString standardizedFolder(const QString& folder) {
+    return QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+}
+
+} // namespace
+
+SecurityScopedAccessResult QueueManager::beginSecurityScopedAccess(const QString& folder) {
+    const QString key = standardizedFolder(folder);
+    if (m_accessedFolders.contains(key)) {
+        return SecurityScopedAccessResult::alreadyAccessing;
+    }
+    const QFileInfo info(key);
+    if (!info.isDir() || ::access(QFile::encodeName(key).constData(), R_OK | X_OK) != 0) {
+        return SecurityScopedAccessResult::failed;
+    }
+    m_accessedFolders.insert(key);
+    return SecurityScopedAccessResult::started;
+}
+
+void QueueManager::endSecurityScopedAccess(const QString& folder) {
+    m_accessedFolders.remove(standardizedFolder(folder));
+}
