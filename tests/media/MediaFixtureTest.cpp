@@ -1,9 +1,9 @@
 #include "MediaFixture.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,9 @@ TEST(MediaFixture, MakesRealClipsUnderCameraNames) {
     const QString clip = card.makeClip("DCIM/100MEDIA/DJI_20240102030405_0001_D.MP4", spec);
     ASSERT_TRUE(QFileInfo(clip).isFile());
 
-    const QByteArray json = MediaFixture::runTool(
-        MediaFixture::ffprobePath(),
-        {"-v", "error", "-show_streams", "-show_format", "-of", "json", clip});
+    const QByteArray json =
+        MediaFixture::runTool(MediaFixture::ffprobePath(), {"-v", "error", "-show_streams",
+                                                            "-show_format", "-of", "json", clip});
     const QJsonObject root = QJsonDocument::fromJson(json).object();
     const QJsonArray streams = root.value("streams").toArray();
     ASSERT_GE(streams.size(), 3); // video, audio, timecode

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Core/Result.h"
+#include "Core/SegmentStreamInfo.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+// Probing a piece's streams with ffprobe and refusing joins whose pieces differ
+// in a parameter that a stream copy cannot reconcile. Stateless; every call
+// stands alone and any thread may make it.
+namespace StreamParameterGuard {
+
+struct GuardError {
+    enum class Kind { noVideoStream, probeFailed, malformedProbeOutput, incompatible };
+    Kind kind = Kind::probeFailed;
+    QString detail;
+
+    static GuardError noVideoStream(QString fileName) { return {Kind::noVideoStream, fileName}; }
+    static GuardError probeFailed(QString what) { return {Kind::probeFailed, what}; }
+    static GuardError malformedProbeOutput(QString what) {
+        return {Kind::malformedProbeOutput, what};
+    }
+    static GuardError incompatible(QString reason) { return {Kind::incompatible, reason}; }
+
+    QString message() const;
+    bool operator==(const GuardError&) const = default;
+};
+
+// ffprobe's arguments for one file: every stream and the container's format
+// section (duration, tags such as creation_time and timecode) as JSON, so one
+// run serves both the stream facts and a file's metadata.
+QStringList probeArguments(const QString& filePath);
+
+// Runs ffprobe on the file and blocks the calling thread until it ends (no
+// time-out): run it off the GUI thread.
+Result<SegmentStreamInfo, GuardError> probe(const QString& filePath);
+
+// Reads ffprobe's JSON output (from probeArguments) into the stream facts;
+// keys it does not know, such as the format's duration, are ignored. The
+// file name is used only in messages.
+Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
+                                                         const QString& fileName);
+
+// The first parameter in which an entry differs from the first entry, as the
+// text shown to the user; nothing when all agree.
+std::optional<QString> firstMismatch(const QList<SegmentStreamInfo>& infos);
+
+// Probes every file in order, then refuses the join when they differ. The log
+// callback may be called from the calling thread.
+Result<Done, GuardError> checkCompatibility(const QStringList& filePaths,
+                                            const std::function<void(const QString&)>& log);
+
+} // namespace StreamParameterGuard
