@@ -1,5 +1,6 @@
 #include "Queue/QueueManager.h"
 
+#include "Core/VolumeQueries.h"
 #include "Platform/AppStorage.h"
 #include "Platform/IdleSleepInhibitor.h"
 
