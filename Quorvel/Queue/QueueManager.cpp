@@ -15,12 +15,11 @@ QueueManager::Services QueueManager::defaultServices() {
         [](int handle) {
             IdleSleepInhibitor::release(handle);
         }};
-    services.volumes = FreeSpacePreflight::Volumes{
-        [](const QString&) -> std::optional<qint64> { return std::nullopt; },
-        [](const QString&) -> std::optional<QString> { return std::nullopt; },
-        [](const QString&, const QString&) {
-            return false;
-        }};
+    services.volumes =
+        FreeSpacePreflight::Volumes{[](const QString& path) -> std::optional<qint64> {
+                                        return VolumeQueries::availableCapacity(path);
+                                    },
+                                    &VolumeQueries::volumeName, &VolumeQueries::isSameVolume};
     services.diagnosticLog = [](const QString&) {
     };
     return services;
