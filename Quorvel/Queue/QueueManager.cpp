@@ -1,5 +1,6 @@
 #include "Queue/QueueManager.h"
 
+#include "Core/DiagnosticLogger.h"
 #include "Core/VolumeQueries.h"
 #include "Platform/AppStorage.h"
 #include "Platform/IdleSleepInhibitor.h"
@@ -20,7 +21,8 @@ QueueManager::Services QueueManager::defaultServices() {
                                         return VolumeQueries::availableCapacity(path);
                                     },
                                     &VolumeQueries::volumeName, &VolumeQueries::isSameVolume};
-    services.diagnosticLog = [](const QString&) {
+    services.diagnosticLog = [](const QString& message) {
+        DiagnosticLogger::shared().log(message);
     };
     return services;
 }
