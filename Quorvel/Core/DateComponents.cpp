@@ -3,7 +3,6 @@
 #include "Core/HashOptional.h"
 
 #include <array>
-#include <limits>
 #include <utility>
 
 namespace {
@@ -36,14 +35,7 @@ Decoded<DateComponents> DateComponents::fromJson(const QJsonObject& object) {
     JsonReader reader(object);
     DateComponents components;
     for (const auto& [key, field] : fields) {
-        const auto value = reader.optionalInt64(QLatin1String(key));
-        if (value && (*value < std::numeric_limits<int>::min() ||
-                      *value > std::numeric_limits<int>::max())) {
-            reader.fail(
-                QStringLiteral("Expected a 32-bit integer for key \"%1\"").arg(QLatin1String(key)));
-        } else if (value) {
-            components.*field = int(*value);
-        }
+        components.*field = reader.optionalInt32(QLatin1String(key));
     }
     if (!reader.ok()) {
         return reader.error();

@@ -3,6 +3,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <limits>
 
 namespace JsonForm {
 
@@ -181,3 +182,32 @@ QV_JSON_READ(QJsonArray, array, optionalArray, "an array", asArray, QJsonArray()
 QV_JSON_READ(QByteArray, bytes, optionalBytes, "Base64 data", asBytes, QByteArray())
 
 #undef QV_JSON_READ
+
+namespace {
+
+bool fitsInt32(qint64 value) {
+    return value >= std::numeric_limits<qint32>::min() && value <= std::numeric_limits<qint32>::max();
+}
+
+} // namespace
+
+qint32 JsonReader::int32(const QString& key) {
+    const qint64 value = int64(key);
+    if (ok() && !fitsInt32(value)) {
+        wrongType(key, "a 32-bit integer");
+        return 0;
+    }
+    return qint32(value);
+}
+
+std::optional<qint32> JsonReader::optionalInt32(const QString& key) {
+    const auto value = optionalInt64(key);
+    if (!value) {
+        return std::nullopt;
+    }
+    if (!fitsInt32(*value)) {
+        wrongType(key, "a 32-bit integer");
+        return std::nullopt;
+    }
+    return qint32(*value);
+}

@@ -49,6 +49,9 @@ public:
     std::optional<QString> optionalString(const QString& key);
     qint64 int64(const QString& key);
     std::optional<qint64> optionalInt64(const QString& key);
+    // An integer that must also fit in 32 bits.
+    qint32 int32(const QString& key);
+    std::optional<qint32> optionalInt32(const QString& key);
     double number(const QString& key);
     std::optional<double> optionalNumber(const QString& key);
     bool boolean(const QString& key);
