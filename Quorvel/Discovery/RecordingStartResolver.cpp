@@ -107,6 +107,14 @@ std::optional<QDateTime> date(const std::optional<DateComponents>& components,
     const QTime time =
         QTime::fromMSecsSinceStartOfDay(int((secondsIntoDay - carriedDays * 86'400) * 1000));
     QDateTime instant(day, time, calendar);
+    if (!instant.isValid() && day.isValid()) {
+        // A wall-clock time skipped by a daylight-saving change: the camera's
+        // clock did show it, so read it with the offset in force just before,
+        // as a lenient calendar does, instead of losing the signal.
+        const QDateTime asIfUtc(day, time, Qt::UTC);
+        const int offsetBefore = calendar.offsetFromUtc(asIfUtc.addDays(-1));
+        instant = asIfUtc.addSecs(-offsetBefore);
+    }
     if (!instant.isValid()) {
         return std::nullopt;
     }

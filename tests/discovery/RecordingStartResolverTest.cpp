@@ -222,6 +222,15 @@ TEST(RecordingStartResolver, ComponentsBecomeInstantsLikeALenientCalendar) {
         EXPECT_EQ(RecordingStartResolver::date(c.components, plusTwo), c.expected);
     }
     EXPECT_FALSE(RecordingStartResolver::date(std::nullopt, plusTwo));
+
+    // A camera clock that ignores daylight saving can show the skipped hour.
+    const QTimeZone berlin("Europe/Berlin");
+    if (berlin.isValid()) {
+        EXPECT_EQ(RecordingStartResolver::date(components(2023, 3, 26, 2, 30, 0), berlin),
+                  utc("2023-03-26T01:30:00Z"));
+        EXPECT_EQ(RecordingStartResolver::date(components(2023, 3, 26, 1, 30, 0), berlin),
+                  utc("2023-03-26T00:30:00Z"));
+    }
 }
 
 TEST(RecordingStartResolver, ProvenanceTextsAndLabels) {
