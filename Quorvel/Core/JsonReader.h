@@ -9,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <cmath>
 #include <optional>
 
 // A decoding failure of a stored record; the message names the key and the
@@ -89,4 +90,7 @@ std::optional<QDateTime> parseDate(const QString& text);
 // Upper-case, no braces: "E621E1F8-C36C-495A-93FC-0C247A3E6E5F".
 QString uuidText(const QUuid& uuid);
 std::optional<QUuid> parseUuid(const QString& text);
+// JSON has no NaN or infinity: Qt would write null, which fails the strict
+// reading of the whole record later. A non-finite number is stored as 0.
+inline double storableNumber(double value) { return std::isfinite(value) ? value : 0.0; }
 } // namespace JsonForm

@@ -67,7 +67,7 @@ QJsonObject SourceTargetResult::toJson() const {
         {QStringLiteral("tier"), tierText(tier)},
         {QStringLiteral("checks"), checkArray},
         {QStringLiteral("verifiedAt"), JsonForm::dateText(verifiedAt)},
-        {QStringLiteral("duration"), duration},
+        {QStringLiteral("duration"), JsonForm::storableNumber(duration)},
     };
 }
 

@@ -20,7 +20,7 @@ QJsonObject VerificationResult::toJson() const {
         {QStringLiteral("fileURL"), fileURL.toString(QUrl::FullyEncoded)},
         {QStringLiteral("passed"), passed},
         {QStringLiteral("mode"), modeText(mode)},
-        {QStringLiteral("duration"), duration},
+        {QStringLiteral("duration"), JsonForm::storableNumber(duration)},
         {QStringLiteral("containerValid"), containerValid},
         {QStringLiteral("verifiedAt"), JsonForm::dateText(verifiedAt)},
     };

@@ -1,0 +1,293 @@
+#include "Core/ConversionJob.h"
+
+#include "Platform/Bookmark.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// The form a file URL gives back as its path, so capture and re-check agree.
+QString sourceKey(const QString& path) {
+    return QUrl::fromLocalFile(path).toLocalFile();
+}
+
+QString lastPathComponent(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QString base64(const QByteArray& bytes) {
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+// Resolves a folder bookmark, renewing it in place when it went stale; a
+// renewal that fails keeps the old bookmark.
+std::optional<QString> resolveBookmark(QByteArray& data) {
+    const auto resolution = Bookmark::resolve(data);
+    if (!resolution) {
+        return std::nullopt;
+    }
+    if (resolution->isStale) {
+        const QByteArray renewed = Bookmark::createData(resolution->path);
+        if (!renewed.isEmpty()) {
+            data = renewed;
+        }
+    }
+    return resolution->path;
+}
+
+template <typename T> void readList(JsonReader& reader, const QString& key, QList<T>& into) {
+    const QJsonArray array = reader.array(key);
+    for (const QJsonValue& value : array) {
+        if (!reader.ok()) {
+            return;
+        }
+        if constexpr (std::is_same_v<T, QString>) {
+            if (!value.isString()) {
+                reader.fail(QStringLiteral("Expected strings in \"%1\"").arg(key));
+                return;
+            }
+            into.append(value.toString());
+        } else {
+            if (!value.isObject()) {
+                reader.fail(QStringLiteral("Expected objects in \"%1\"").arg(key));
+                return;
+            }
+            into.append(reader.adopt(T::fromJson(value.toObject())));
+        }
+    }
+}
+
+template <typename T> std::optional<T> readNested(JsonReader& reader, const QString& key) {
+    const auto object = reader.optionalObject(key);
+    if (!object || !reader.ok()) {
+        return std::nullopt;
+    }
+    auto decoded = T::fromJson(*object);
+    if (!decoded.ok()) {
+        reader.fail(decoded.error().message);
+        return std::nullopt;
+    }
+    return std::move(decoded).value();
+}
+
+template <typename T> T readRequiredNested(JsonReader& reader, const QString& key) {
+    const QJsonObject object = reader.object(key);
+    if (!reader.ok()) {
+        return T{};
+    }
+    return reader.adopt(T::fromJson(object));
+}
+
+} // namespace
+
+void ConversionJob::captureSourceIdentities() {
+    QHash<QString, FileIdentity> identities;
+    for (const DJIClip& clip : clips) {
+        const QString key = sourceKey(clip.videoFilePath);
+        if (const auto identity = FileIdentity::ofPath(key)) {
+            identities.insert(key, *identity);
+        }
+    }
+    sourceIdentities = identities;
+}
+
+std::optional<QString> ConversionJob::firstChangedSource() const {
+    if (sourceIdentities.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const DJIClip& clip : clips) {
+        const QString key = sourceKey(clip.videoFilePath);
+        const auto recorded = sourceIdentities.constFind(key);
+        if (recorded == sourceIdentities.cend()) {
+            continue;
+        }
+        struct stat status {};
+        if (FileIdentity::lstatResult(QFile::encodeName(key).constData(), status) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR) {
+                return lastPathComponent(key);
+            }
+            continue;
+        }
+        if (FileIdentity::fromStatus(status) != *recorded) {
+            return lastPathComponent(key);
+        }
+    }
+    return std::nullopt;
+}
+
+QList<QUrl> ConversionJob::actualOutputURLs() const {
+    QList<QUrl> urls;
+    for (const QString& path : actualOutputPathStrings) {
+        urls.append(QUrl::fromLocalFile(path));
+    }
+    return urls;
+}
+
+void ConversionJob::setActualOutputURLs(const QList<QUrl>& urls) {
+    actualOutputPathStrings.clear();
+    for (const QUrl& url : urls) {
+        actualOutputPathStrings.append(url.toLocalFile());
+    }
+}
+
+std::optional<QUrl> ConversionJob::resolvedSourceFolderURL() {
+    if (!sourceBookmarkData) {
+        return QUrl::fromLocalFile(sourceFolderPathString);
+    }
+    const auto path = resolveBookmark(*sourceBookmarkData);
+    if (!path) {
+        return std::nullopt;
+    }
+    sourceFolderPathString = *path;
+    return QUrl::fromLocalFile(*path);
+}
+
+std::optional<QUrl> ConversionJob::resolvedOutputFolderURL() {
+    if (!outputBookmarkData) {
+        return QUrl::fromLocalFile(QFileInfo(destinationPathString).path());
+    }
+    const auto path = resolveBookmark(*outputBookmarkData);
+    if (!path) {
+        return std::nullopt;
+    }
+    return QUrl::fromLocalFile(*path);
+}
+
+QString ConversionJob::outputFileName() const {
+    const QString extension = ConversionSettings::containerExtension(settings.outputContainer);
+    const QString name = lastPathComponent(destinationPathString);
+    if (name.toLower().endsWith(QLatin1Char('.') + extension)) {
+        return name;
+    }
+    const QString base = settings.outputFilename.isEmpty() ? folderName : settings.outputFilename;
+    return base + QLatin1Char('.') + extension;
+}
+
+double ConversionJob::totalDuration() const {
+    double seconds = 0;
+    for (const DJIClip& clip : clips) {
+        seconds += clip.duration().seconds();
+    }
+    return seconds;
+}
+
+std::optional<qint64> ConversionJob::expectedFrameCount() const {
+    if (clips.isEmpty()) {
+        return std::nullopt;
+    }
+    qint64 total = 0;
+    for (const DJIClip& clip : clips) {
+        if (!clip.streamInfo) {
+            return std::nullopt;
+        }
+        const auto rate = clip.streamInfo->video.frameRate();
+        if (!rate || !(*rate > 0)) {
+            return std::nullopt;
+        }
+        // Halves away from zero: half a frame at the end still gets written.
+        const double frames = std::round(clip.duration().seconds() * *rate);
+        // A corrupt duration must not turn into an overflowing count.
+        if (!std::isfinite(frames) || std::abs(frames) >= 9.0e18) {
+            return std::nullopt;
+        }
+        if (__builtin_add_overflow(total, qint64(frames), &total)) {
+            return std::nullopt;
+        }
+    }
+    return total;
+}
+
+QJsonObject ConversionJob::toJson() const {
+    QJsonArray clipArray;
+    for (const DJIClip& clip : clips) {
+        clipArray.append(clip.toJson());
+    }
+    QJsonObject object{
+        {QStringLiteral("id"), JsonForm::uuidText(id)},
+        {QStringLiteral("folderName"), folderName},
+        {QStringLiteral("sourceFolderPathString"), sourceFolderPathString},
+        {QStringLiteral("clips"), clipArray},
+        {QStringLiteral("settings"), settings.toJson()},
+        {QStringLiteral("destinationPathString"), destinationPathString},
+        {QStringLiteral("createdAt"), JsonForm::dateText(createdAt)},
+        {QStringLiteral("status"), status.toJson()},
+        {QStringLiteral("progress"), JsonForm::storableNumber(progress)},
+        {QStringLiteral("verificationStatus"), verificationStatus.toJson()},
+        {QStringLiteral("verificationProgress"), JsonForm::storableNumber(verificationProgress)},
+        {QStringLiteral("actualOutputPathStrings"),
+         QJsonArray::fromStringList(actualOutputPathStrings)},
+    };
+    if (startedAt) {
+        object.insert(QStringLiteral("startedAt"), JsonForm::dateText(*startedAt));
+    }
+    if (sourceBookmarkData) {
+        object.insert(QStringLiteral("sourceBookmarkData"), base64(*sourceBookmarkData));
+    }
+    if (outputBookmarkData) {
+        object.insert(QStringLiteral("outputBookmarkData"), base64(*outputBookmarkData));
+    }
+    if (watchIdentitySnapshot) {
+        object.insert(QStringLiteral("watchIdentitySnapshot"), watchIdentitySnapshot->toJson());
+    }
+    if (watchAdmissionPending) {
+        object.insert(QStringLiteral("watchAdmissionPending"), *watchAdmissionPending);
+    }
+    if (watchAdmissionRequiresStart) {
+        object.insert(QStringLiteral("watchAdmissionRequiresStart"), *watchAdmissionRequiresStart);
+    }
+    if (watchAdmissionError) {
+        object.insert(QStringLiteral("watchAdmissionError"), *watchAdmissionError);
+    }
+    if (verificationResult) {
+        object.insert(QStringLiteral("verificationResult"), verificationResult->toJson());
+    }
+    if (sourceTargetResult) {
+        object.insert(QStringLiteral("sourceTargetResult"), sourceTargetResult->toJson());
+    }
+    if (appliedTimecode) {
+        object.insert(QStringLiteral("appliedTimecode"), *appliedTimecode);
+    }
+    return object;
+}
+
+Decoded<ConversionJob> ConversionJob::fromJson(const QJsonObject& object) {
+    JsonReader reader(object);
+    ConversionJob job;
+    job.id = reader.uuid(QStringLiteral("id"));
+    job.folderName = reader.string(QStringLiteral("folderName"));
+    job.sourceFolderPathString = reader.string(QStringLiteral("sourceFolderPathString"));
+    readList(reader, QStringLiteral("clips"), job.clips);
+    job.settings = readRequiredNested<ConversionSettings>(reader, QStringLiteral("settings"));
+    job.destinationPathString = reader.string(QStringLiteral("destinationPathString"));
+    job.createdAt = reader.date(QStringLiteral("createdAt"));
+    job.status = readRequiredNested<JobStatus>(reader, QStringLiteral("status"));
+    job.progress = reader.number(QStringLiteral("progress"));
+    job.startedAt = reader.optionalDate(QStringLiteral("startedAt"));
+    job.sourceBookmarkData = reader.optionalBytes(QStringLiteral("sourceBookmarkData"));
+    job.outputBookmarkData = reader.optionalBytes(QStringLiteral("outputBookmarkData"));
+    job.watchIdentitySnapshot =
+        readNested<WatchIdentitySnapshot>(reader, QStringLiteral("watchIdentitySnapshot"));
+    job.watchAdmissionPending = reader.optionalBoolean(QStringLiteral("watchAdmissionPending"));
+    job.watchAdmissionRequiresStart =
+        reader.optionalBoolean(QStringLiteral("watchAdmissionRequiresStart"));
+    job.watchAdmissionError = reader.optionalString(QStringLiteral("watchAdmissionError"));
+    job.verificationStatus =
+        readRequiredNested<VerificationStatus>(reader, QStringLiteral("verificationStatus"));
+    job.verificationResult =
+        readNested<VerificationResult>(reader, QStringLiteral("verificationResult"));
+    job.sourceTargetResult =
+        readNested<SourceTargetResult>(reader, QStringLiteral("sourceTargetResult"));
+    job.verificationProgress = reader.number(QStringLiteral("verificationProgress"));
+    readList(reader, QStringLiteral("actualOutputPathStrings"), job.actualOutputPathStrings);
+    job.appliedTimecode = reader.optionalString(QStringLiteral("appliedTimecode"));
+    if (!reader.ok()) {
+        return reader.error();
+    }
+    return job;
+}
