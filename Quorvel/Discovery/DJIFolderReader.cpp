@@ -1,0 +1,396 @@
+#include "Discovery/DJIFolderReader.h"
+
+#include "Core/BundledToolResolver.h"
+#include "Discovery/ScalarTextOrder.h"
+#include "Media/StreamParameterGuard.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSet>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace DJIFolderReader {
+
+namespace {
+
+const QString kChangedWhileReading = QStringLiteral("File changed while reading metadata");
+const QString kInvalidDuration = QStringLiteral("Could not read a valid duration");
+
+// Discovery waits on the file system and on ffprobe, either of which can hang
+// on a dead card or network mount; it must never starve the global pool.
+QThreadPool& discoveryPool() {
+    static QThreadPool* pool = [] {
+        auto* created = new QThreadPool;
+        created->setMaxThreadCount(16);
+        created->setExpiryTimeout(30'000);
+        return created;
+    }();
+    return *pool;
+}
+
+// The direct entries of a folder, in the order the file system gives them,
+// without hidden names; nothing when the folder cannot be read.
+std::optional<QStringList> listFolder(const QString& folder) {
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
+                                            ::closedir);
+    if (!dir) {
+        return std::nullopt;
+    }
+    QStringList names;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        names.append(QFile::decodeName(entry->d_name));
+    }
+    return names;
+}
+
+QString childPath(const QString& folder, const QString& name) {
+    return QDir(folder).filePath(name);
+}
+
+bool isVideoName(const QString& name) {
+    const auto parsed = DJIFilenameParser::parse(name);
+    return parsed && parsed->mediaKind == DJIFilenameParser::MediaKind::video;
+}
+
+const QSet<QString>& mediaExtensions() {
+    static const QSet<QString> extensions{QStringLiteral("mp4"), QStringLiteral("mov"),
+                                          QStringLiteral("srt"), QStringLiteral("lrf")};
+    return extensions;
+}
+
+// Companion files by lower-cased stem: those of every media folder of the
+// discovery, and those of each folder on its own.
+struct CompanionMaps {
+    QHash<QString, QString> shared;
+    QHash<QString, QHash<QString, QString>> byFolder;
+
+    void add(const QString& folder, const QString& stem, const QString& path) {
+        shared.insert(stem, path);
+        byFolder[folder].insert(stem, path);
+    }
+    // A video's own folder wins: with DJI_0001 in both 100MEDIA and 101MEDIA,
+    // each recording keeps its own telemetry. Only a video whose folder has no
+    // companion of that stem borrows one from another folder.
+    std::optional<QString> find(const QString& folder, const QString& stem) const {
+        const auto own = byFolder.constFind(folder);
+        if (own != byFolder.cend()) {
+            const auto hit = own->constFind(stem);
+            if (hit != own->cend()) {
+                return *hit;
+            }
+        }
+        const auto hit = shared.constFind(stem);
+        if (hit != shared.cend()) {
+            return *hit;
+        }
+        return std::nullopt;
+    }
+};
+
+struct VideoEntry {
+    QString folder;
+    QString path;
+    DJIFilenameParser::Parsed parsed;
+};
+
+bool sameGeneration(const std::optional<WatchFileGeneration>& a,
+                    const std::optional<WatchFileGeneration>& b) {
+    return a == b;
+}
+
+// "1.000000" -> 1000000/1000000: the decimal text read exactly, no floating point.
+MediaTime durationFromText(const QString& text) {
+    static constexpr int kMaxFractionDigits = 6;
+    const qsizetype dot = text.indexOf(QLatin1Char('.'));
+    const QString whole = dot < 0 ? text : text.left(dot);
+    QString fraction = dot < 0 ? QString() : text.mid(dot + 1);
+    if (whole.isEmpty() || fraction.size() > 18) {
+        return {};
+    }
+    fraction =
+        fraction.left(kMaxFractionDigits).leftJustified(kMaxFractionDigits, QLatin1Char('0'));
+    for (const QChar c : whole + fraction) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+            return {};
+        }
+    }
+    bool okWhole = false;
+    bool okFraction = false;
+    const qint64 seconds = whole.toLongLong(&okWhole);
+    const qint64 micros = fraction.toLongLong(&okFraction);
+    qint64 value = 0;
+    if (!okWhole || !okFraction || __builtin_mul_overflow(seconds, qint64(1'000'000), &value) ||
+        __builtin_add_overflow(value, micros, &value)) {
+        return {};
+    }
+    return MediaTime{value, 1'000'000};
+}
+
+std::optional<QDateTime> creationDateFromText(const QString& text) {
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid()) {
+        return std::nullopt;
+    }
+    return date.toUTC();
+}
+
+} // namespace
+
+bool isDirectory(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool containsMedia(const QString& folder) {
+    const std::optional<QStringList> names = listFolder(folder);
+    return names && std::any_of(names->cbegin(), names->cend(), isVideoName);
+}
+
+QStringList mediaFolders(const QString& root) {
+    if (containsMedia(root)) {
+        return {root};
+    }
+    QStringList parents;
+    const QString dcim = childPath(root, QStringLiteral("DCIM"));
+    if (isDirectory(dcim)) {
+        parents.append(dcim);
+    }
+    parents.append(root);
+
+    QStringList taken;
+    QSet<QString> seen;
+    for (const QString& parent : parents) {
+        for (const QString& name : listFolder(parent).value_or(QStringList())) {
+            const QString candidate = childPath(parent, name);
+            if (!isDirectory(candidate) || !containsMedia(candidate)) {
+                continue;
+            }
+            const QString key = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+            if (seen.contains(key)) {
+                continue;
+            }
+            seen.insert(key);
+            taken.append(candidate);
+        }
+    }
+    if (taken.isEmpty()) {
+        return {root};
+    }
+    std::stable_sort(taken.begin(), taken.end(), [](const QString& a, const QString& b) {
+        return ScalarTextOrder::precedes(QFileInfo(a).fileName(), QFileInfo(b).fileName());
+    });
+    return taken;
+}
+
+std::optional<WatchFileGeneration> fileGeneration(const QString& path) {
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        return std::nullopt;
+    }
+    WatchFileGeneration generation;
+    generation.sample = FileStabilityGate::sampleOf(status);
+    generation.identifier =
+        QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+    return generation;
+}
+
+Result<ProbedMetadata, QString> probeMetadataBlocking(const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    using StreamParameterGuard::GuardError;
+    const std::optional<QString> tool =
+        BundledToolResolver().url(BundledToolResolver::Tool::ffprobe);
+    if (!tool) {
+        return GuardError::probeFailed(QStringLiteral("ffprobe binary not found")).message();
+    }
+    // One run serves both the duration and creation date (the format section)
+    // and the stream facts, so a card costs one tool run per video.
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(*tool, StreamParameterGuard::probeArguments(path), QIODevice::ReadOnly);
+    if (!process.waitForStarted(-1)) {
+        return GuardError::probeFailed(process.errorString()).message();
+    }
+    // Reading while the tool runs keeps a large stream list from filling the pipe.
+    process.waitForFinished(-1);
+    const QByteArray output = process.readAllStandardOutput();
+    // After a signal Qt reports the signal number as the exit code.
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        return GuardError::probeFailed(
+                   QStringLiteral("exit code %1 for %2").arg(process.exitCode()).arg(name))
+            .message();
+    }
+
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject()) {
+        return GuardError::malformedProbeOutput(name + QStringLiteral(": ") +
+                                                parseError.errorString())
+            .message();
+    }
+    const QJsonObject format = document.object().value(QStringLiteral("format")).toObject();
+    ProbedMetadata metadata;
+    // A missing or unreadable duration is an invalid time, which discovery
+    // reports as such; only a failed run is an error of the probe.
+    metadata.duration = durationFromText(format.value(QStringLiteral("duration")).toString());
+    const QJsonValue created =
+        format.value(QStringLiteral("tags")).toObject().value(QStringLiteral("creation_time"));
+    if (created.isString()) {
+        metadata.creationDate = creationDateFromText(created.toString());
+    }
+    auto streams = StreamParameterGuard::streamInfoFromJson(output, name);
+    if (streams.ok()) {
+        metadata.streamInfo = std::move(streams).value();
+    }
+    return metadata;
+}
+
+// g++ 12 destroys temporaries that live across a co_await twice, so every
+// future is made in a statement of its own before it is awaited.
+QCoro::Task<Result<ProbedMetadata, QString>> probeMetadata(QString path, FFmpegWrapper* ffmpeg) {
+    Q_UNUSED(ffmpeg);
+    QFuture<Result<ProbedMetadata, QString>> probing =
+        QtConcurrent::run(&discoveryPool(), [path] { return probeMetadataBlocking(path); });
+    auto result = co_await probing;
+    co_return result;
+}
+
+QCoro::Task<Result<StreamParameterGuard::SegmentStreamInfo, StreamParameterGuard::GuardError>>
+probeStreamInfo(QString path, FFmpegWrapper* ffmpeg) {
+    Q_UNUSED(ffmpeg);
+    QFuture<Result<StreamParameterGuard::SegmentStreamInfo, StreamParameterGuard::GuardError>>
+        probing = QtConcurrent::run(&discoveryPool(),
+                                    [path] { return StreamParameterGuard::probe(path); });
+    auto result = co_await probing;
+    co_return result;
+}
+
+Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataProbe) {
+    Discovery result;
+    QList<VideoEntry> videos;
+    CompanionMaps telemetry;
+    CompanionMaps proxies;
+
+    for (const QString& folder : mediaFolders(root)) {
+        for (const QString& name : listFolder(folder).value_or(QStringList())) {
+            const auto parsed = DJIFilenameParser::parse(name);
+            if (!parsed) {
+                if (mediaExtensions().contains(QFileInfo(name).suffix().toLower())) {
+                    result.skippedNonDJI.append(name);
+                }
+                continue;
+            }
+            const QString path = childPath(folder, name);
+            switch (parsed->mediaKind) {
+            case DJIFilenameParser::MediaKind::video:
+                videos.append({folder, path, *parsed});
+                break;
+            case DJIFilenameParser::MediaKind::telemetry:
+                telemetry.add(folder, parsed->stem.toLower(), path);
+                break;
+            case DJIFilenameParser::MediaKind::proxy:
+                proxies.add(folder, parsed->stem.toLower(), path);
+                break;
+            case DJIFilenameParser::MediaKind::other:
+                break;
+            }
+        }
+    }
+    if (videos.isEmpty()) {
+        result.groups = buildGroups({}, SizesByPath{});
+        return result;
+    }
+
+    QList<DJIClip> clips;
+    SizesByPath sizes;
+    for (const VideoEntry& video : videos) {
+        auto fail = [&](const QString& message) {
+            result.errors.append(ClipParseError{QUuid::createUuid(), video.path, message});
+        };
+        auto retry = [&] {
+            if (!result.retryPaths.contains(video.path)) {
+                result.retryPaths.append(video.path);
+            }
+        };
+        const std::optional<WatchFileGeneration> before = fileGeneration(video.path);
+        Result<ProbedMetadata, QString> probed =
+            metadataProbe ? metadataProbe(video.path) : probeMetadataBlocking(video.path);
+
+        std::optional<QString> probeFailure;
+        if (!probed.ok()) {
+            probeFailure = probed.error();
+        } else {
+            const MediaTime& duration = probed.value().duration;
+            if (!duration.isValid() || !(duration.seconds() > 0)) {
+                probeFailure = kInvalidDuration;
+            }
+        }
+        if (probeFailure) {
+            fail(*probeFailure);
+            if (!sameGeneration(before, fileGeneration(video.path))) {
+                retry();
+            }
+            continue;
+        }
+        if (!before) {
+            fail(kChangedWhileReading);
+            retry();
+            continue;
+        }
+        const std::optional<WatchFileGeneration> after = fileGeneration(video.path);
+        if (!after || *after != *before) {
+            fail(kChangedWhileReading);
+            retry();
+            continue;
+        }
+
+        const ProbedMetadata& metadata = probed.value();
+        const QString stem = video.parsed.stem.toLower();
+        DJIClip clip;
+        clip.id = QUuid::createUuid();
+        clip.videoFilePath = video.path;
+        clip.srtFilePath = telemetry.find(video.folder, stem);
+        clip.lrfFilePath = proxies.find(video.folder, stem);
+        clip.index = video.parsed.index;
+        clip.variantSuffix = video.parsed.variantSuffix;
+        clip.filenameTimestamp = video.parsed.timestamp;
+        clip.stem = video.parsed.stem;
+        clip.family = video.parsed.family;
+        clip.recordingNumber = video.parsed.recordingNumber;
+        clip.creationDate = metadata.creationDate;
+        clip.durationValue = metadata.duration.value;
+        clip.durationTimescale = metadata.duration.timescale;
+        clip.streamInfo = metadata.streamInfo;
+        clips.append(clip);
+        result.metadataGenerations.insert(video.path, *before);
+        sizes.insert(video.path, before->sample.size);
+    }
+    result.groups = buildGroups(clips, sizes);
+    return result;
+}
+
+QCoro::Task<Discovery> discover(QString root, FFmpegWrapper* ffmpeg, MetadataProbe metadataProbe) {
+    Q_UNUSED(ffmpeg);
+    QFuture<Discovery> scanning = QtConcurrent::run(
+        &discoveryPool(), [root, metadataProbe] { return discoverBlocking(root, metadataProbe); });
+    Discovery result = co_await scanning;
+    co_return result;
+}
+
+} // namespace DJIFolderReader
