@@ -21,10 +21,6 @@ QString lastPathComponent(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-QString base64(const QByteArray& bytes) {
-    return QString::fromLatin1(bytes.toBase64());
-}
-
 // Resolves a folder bookmark, renewing it in place when it went stale; a
 // renewal that fails keeps the old bookmark.
 std::optional<QString> resolveBookmark(QByteArray& data) {
@@ -41,47 +37,17 @@ std::optional<QString> resolveBookmark(QByteArray& data) {
     return resolution->path;
 }
 
-template <typename T> void readList(JsonReader& reader, const QString& key, QList<T>& into) {
+QStringList readStrings(JsonReader& reader, const QString& key) {
+    QStringList list;
     const QJsonArray array = reader.array(key);
-    for (const QJsonValue& value : array) {
-        if (!reader.ok()) {
-            return;
+    for (const QJsonValue& element : array) {
+        if (!element.isString()) {
+            reader.fail(QStringLiteral("Expected strings in \"%1\"").arg(key));
+            break;
         }
-        if constexpr (std::is_same_v<T, QString>) {
-            if (!value.isString()) {
-                reader.fail(QStringLiteral("Expected strings in \"%1\"").arg(key));
-                return;
-            }
-            into.append(value.toString());
-        } else {
-            if (!value.isObject()) {
-                reader.fail(QStringLiteral("Expected objects in \"%1\"").arg(key));
-                return;
-            }
-            into.append(reader.adopt(T::fromJson(value.toObject())));
-        }
+        list.append(element.toString());
     }
-}
-
-template <typename T> std::optional<T> readNested(JsonReader& reader, const QString& key) {
-    const auto object = reader.optionalObject(key);
-    if (!object || !reader.ok()) {
-        return std::nullopt;
-    }
-    auto decoded = T::fromJson(*object);
-    if (!decoded.ok()) {
-        reader.fail(decoded.error().message);
-        return std::nullopt;
-    }
-    return std::move(decoded).value();
-}
-
-template <typename T> T readRequiredNested(JsonReader& reader, const QString& key) {
-    const QJsonObject object = reader.object(key);
-    if (!reader.ok()) {
-        return T{};
-    }
-    return reader.adopt(T::fromJson(object));
+    return list;
 }
 
 } // namespace
@@ -204,15 +170,11 @@ std::optional<qint64> ConversionJob::expectedFrameCount() const {
 }
 
 QJsonObject ConversionJob::toJson() const {
-    QJsonArray clipArray;
-    for (const DJIClip& clip : clips) {
-        clipArray.append(clip.toJson());
-    }
     QJsonObject object{
         {QStringLiteral("id"), JsonForm::uuidText(id)},
         {QStringLiteral("folderName"), folderName},
         {QStringLiteral("sourceFolderPathString"), sourceFolderPathString},
-        {QStringLiteral("clips"), clipArray},
+        {QStringLiteral("clips"), JsonForm::recordArray(clips)},
         {QStringLiteral("settings"), settings.toJson()},
         {QStringLiteral("destinationPathString"), destinationPathString},
         {QStringLiteral("createdAt"), JsonForm::dateText(createdAt)},
@@ -223,36 +185,19 @@ QJsonObject ConversionJob::toJson() const {
         {QStringLiteral("actualOutputPathStrings"),
          QJsonArray::fromStringList(actualOutputPathStrings)},
     };
-    if (startedAt) {
-        object.insert(QStringLiteral("startedAt"), JsonForm::dateText(*startedAt));
-    }
-    if (sourceBookmarkData) {
-        object.insert(QStringLiteral("sourceBookmarkData"), base64(*sourceBookmarkData));
-    }
-    if (outputBookmarkData) {
-        object.insert(QStringLiteral("outputBookmarkData"), base64(*outputBookmarkData));
-    }
-    if (watchIdentitySnapshot) {
-        object.insert(QStringLiteral("watchIdentitySnapshot"), watchIdentitySnapshot->toJson());
-    }
-    if (watchAdmissionPending) {
-        object.insert(QStringLiteral("watchAdmissionPending"), *watchAdmissionPending);
-    }
-    if (watchAdmissionRequiresStart) {
-        object.insert(QStringLiteral("watchAdmissionRequiresStart"), *watchAdmissionRequiresStart);
-    }
-    if (watchAdmissionError) {
-        object.insert(QStringLiteral("watchAdmissionError"), *watchAdmissionError);
-    }
-    if (verificationResult) {
-        object.insert(QStringLiteral("verificationResult"), verificationResult->toJson());
-    }
-    if (sourceTargetResult) {
-        object.insert(QStringLiteral("sourceTargetResult"), sourceTargetResult->toJson());
-    }
-    if (appliedTimecode) {
-        object.insert(QStringLiteral("appliedTimecode"), *appliedTimecode);
-    }
+    JsonForm::insertIfPresent(object, QStringLiteral("startedAt"), startedAt);
+    JsonForm::insertIfPresent(object, QStringLiteral("sourceBookmarkData"), sourceBookmarkData);
+    JsonForm::insertIfPresent(object, QStringLiteral("outputBookmarkData"), outputBookmarkData);
+    JsonForm::insertIfPresent(object, QStringLiteral("watchIdentitySnapshot"),
+                              watchIdentitySnapshot);
+    JsonForm::insertIfPresent(object, QStringLiteral("watchAdmissionPending"),
+                              watchAdmissionPending);
+    JsonForm::insertIfPresent(object, QStringLiteral("watchAdmissionRequiresStart"),
+                              watchAdmissionRequiresStart);
+    JsonForm::insertIfPresent(object, QStringLiteral("watchAdmissionError"), watchAdmissionError);
+    JsonForm::insertIfPresent(object, QStringLiteral("verificationResult"), verificationResult);
+    JsonForm::insertIfPresent(object, QStringLiteral("sourceTargetResult"), sourceTargetResult);
+    JsonForm::insertIfPresent(object, QStringLiteral("appliedTimecode"), appliedTimecode);
     return object;
 }
 
@@ -262,29 +207,29 @@ Decoded<ConversionJob> ConversionJob::fromJson(const QJsonObject& object) {
     job.id = reader.uuid(QStringLiteral("id"));
     job.folderName = reader.string(QStringLiteral("folderName"));
     job.sourceFolderPathString = reader.string(QStringLiteral("sourceFolderPathString"));
-    readList(reader, QStringLiteral("clips"), job.clips);
-    job.settings = readRequiredNested<ConversionSettings>(reader, QStringLiteral("settings"));
+    job.clips = reader.records<DJIClip>(QStringLiteral("clips"));
+    job.settings = reader.record<ConversionSettings>(QStringLiteral("settings"));
     job.destinationPathString = reader.string(QStringLiteral("destinationPathString"));
     job.createdAt = reader.date(QStringLiteral("createdAt"));
-    job.status = readRequiredNested<JobStatus>(reader, QStringLiteral("status"));
+    job.status = reader.record<JobStatus>(QStringLiteral("status"));
     job.progress = reader.number(QStringLiteral("progress"));
     job.startedAt = reader.optionalDate(QStringLiteral("startedAt"));
     job.sourceBookmarkData = reader.optionalBytes(QStringLiteral("sourceBookmarkData"));
     job.outputBookmarkData = reader.optionalBytes(QStringLiteral("outputBookmarkData"));
     job.watchIdentitySnapshot =
-        readNested<WatchIdentitySnapshot>(reader, QStringLiteral("watchIdentitySnapshot"));
+        reader.optionalRecord<WatchIdentitySnapshot>(QStringLiteral("watchIdentitySnapshot"));
     job.watchAdmissionPending = reader.optionalBoolean(QStringLiteral("watchAdmissionPending"));
     job.watchAdmissionRequiresStart =
         reader.optionalBoolean(QStringLiteral("watchAdmissionRequiresStart"));
     job.watchAdmissionError = reader.optionalString(QStringLiteral("watchAdmissionError"));
     job.verificationStatus =
-        readRequiredNested<VerificationStatus>(reader, QStringLiteral("verificationStatus"));
+        reader.record<VerificationStatus>(QStringLiteral("verificationStatus"));
     job.verificationResult =
-        readNested<VerificationResult>(reader, QStringLiteral("verificationResult"));
+        reader.optionalRecord<VerificationResult>(QStringLiteral("verificationResult"));
     job.sourceTargetResult =
-        readNested<SourceTargetResult>(reader, QStringLiteral("sourceTargetResult"));
+        reader.optionalRecord<SourceTargetResult>(QStringLiteral("sourceTargetResult"));
     job.verificationProgress = reader.number(QStringLiteral("verificationProgress"));
-    readList(reader, QStringLiteral("actualOutputPathStrings"), job.actualOutputPathStrings);
+    job.actualOutputPathStrings = readStrings(reader, QStringLiteral("actualOutputPathStrings"));
     job.appliedTimecode = reader.optionalString(QStringLiteral("appliedTimecode"));
     if (!reader.ok()) {
         return reader.error();

@@ -30,12 +30,8 @@ QJsonObject ConversionSettings::toJson() const {
         {QStringLiteral("reEncodeOnMismatch"), reEncodeOnMismatch},
         {QStringLiteral("deleteOriginalsAfterVerify"), deleteOriginalsAfterVerify},
     };
-    if (outputDirectoryPath) {
-        object.insert(QStringLiteral("outputDirectoryPath"), *outputDirectoryPath);
-    }
-    if (dateOverride) {
-        object.insert(QStringLiteral("dateOverride"), JsonForm::dateText(*dateOverride));
-    }
+    JsonForm::insertIfPresent(object, QStringLiteral("outputDirectoryPath"), outputDirectoryPath);
+    JsonForm::insertIfPresent(object, QStringLiteral("dateOverride"), dateOverride);
     return object;
 }
 

@@ -15,16 +15,6 @@ qint64 DJIClip::fileSize() const {
     return qint64(status.st_size);
 }
 
-namespace {
-
-void putText(QJsonObject& object, const char* key, const std::optional<QString>& value) {
-    if (value) {
-        object.insert(QLatin1String(key), *value);
-    }
-}
-
-} // namespace
-
 QJsonObject DJIClip::toJson() const {
     QJsonObject object{
         {QStringLiteral("id"), JsonForm::uuidText(id)},
@@ -34,25 +24,17 @@ QJsonObject DJIClip::toJson() const {
         {QStringLiteral("durationValue"), durationValue},
         {QStringLiteral("durationTimescale"), durationTimescale},
     };
-    putText(object, "srtFilePath", srtFilePath);
-    putText(object, "lrfFilePath", lrfFilePath);
-    putText(object, "variantSuffix", variantSuffix);
-    if (filenameTimestamp) {
-        object.insert(QStringLiteral("filenameTimestamp"), filenameTimestamp->toJson());
-    }
+    JsonForm::insertIfPresent(object, QStringLiteral("srtFilePath"), srtFilePath);
+    JsonForm::insertIfPresent(object, QStringLiteral("lrfFilePath"), lrfFilePath);
+    JsonForm::insertIfPresent(object, QStringLiteral("variantSuffix"), variantSuffix);
+    JsonForm::insertIfPresent(object, QStringLiteral("filenameTimestamp"), filenameTimestamp);
     if (family == DJIFilenameParser::CameraFamily::goPro) {
         object.insert(QStringLiteral("family"), DJIFilenameParser::cameraFamilyText(family));
     }
-    if (recordingNumber) {
-        object.insert(QStringLiteral("recordingNumber"), *recordingNumber);
-    }
-    if (creationDate) {
-        object.insert(QStringLiteral("creationDate"), JsonForm::dateText(*creationDate));
-    }
-    putText(object, "cameraModel", cameraModel);
-    if (streamInfo) {
-        object.insert(QStringLiteral("streamInfo"), streamInfo->toJson());
-    }
+    JsonForm::insertIfPresent(object, QStringLiteral("recordingNumber"), recordingNumber);
+    JsonForm::insertIfPresent(object, QStringLiteral("creationDate"), creationDate);
+    JsonForm::insertIfPresent(object, QStringLiteral("cameraModel"), cameraModel);
+    JsonForm::insertIfPresent(object, QStringLiteral("streamInfo"), streamInfo);
     return object;
 }
 
@@ -69,16 +51,12 @@ Decoded<DJIClip> DJIClip::fromJson(const QJsonObject& object) {
     clip.srtFilePath = reader.optionalString(QStringLiteral("srtFilePath"));
     clip.lrfFilePath = reader.optionalString(QStringLiteral("lrfFilePath"));
     clip.variantSuffix = reader.optionalString(QStringLiteral("variantSuffix"));
-    if (const auto timestamp = reader.optionalObject(QStringLiteral("filenameTimestamp"));
-        timestamp && reader.ok()) {
-        clip.filenameTimestamp = reader.adopt(DateComponents::fromJson(*timestamp));
-    }
+    clip.filenameTimestamp =
+        reader.optionalRecord<DateComponents>(QStringLiteral("filenameTimestamp"));
     clip.creationDate = reader.optionalDate(QStringLiteral("creationDate"));
     clip.cameraModel = reader.optionalString(QStringLiteral("cameraModel"));
-    if (const auto info = reader.optionalObject(QStringLiteral("streamInfo"));
-        info && reader.ok()) {
-        clip.streamInfo = reader.adopt(StreamParameterGuard::SegmentStreamInfo::fromJson(*info));
-    }
+    clip.streamInfo = reader.optionalRecord<StreamParameterGuard::SegmentStreamInfo>(
+        QStringLiteral("streamInfo"));
     // Anything but exactly "goPro" is a DJI clip; only a non-text value fails.
     if (const auto family = reader.optionalString(QStringLiteral("family"))) {
         clip.family = DJIFilenameParser::cameraFamilyFromStoredText(*family);

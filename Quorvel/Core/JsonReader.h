@@ -43,6 +43,42 @@ public:
         }
         return std::move(nested).value();
     }
+    // A nested record under a key; its reading error becomes this reader's.
+    template <typename T>
+    T record(const QString& key) {
+        const QJsonObject nested = object(key);
+        return ok() ? adopt(T::fromJson(nested)) : T{};
+    }
+    template <typename T>
+    std::optional<T> optionalRecord(const QString& key) {
+        const auto nested = optionalObject(key);
+        if (!nested || !ok()) {
+            return std::nullopt;
+        }
+        auto decoded = T::fromJson(*nested);
+        if (!decoded.ok()) {
+            fail(decoded.error().message);
+            return std::nullopt;
+        }
+        return std::move(decoded).value();
+    }
+    // An array of nested records; any element that is not a readable record fails.
+    template <typename T>
+    QList<T> records(const QString& key) {
+        QList<T> list;
+        const QJsonArray array = this->array(key);
+        for (const QJsonValue& element : array) {
+            if (!ok()) {
+                break;
+            }
+            if (!element.isObject()) {
+                fail(QStringLiteral("Expected objects in \"%1\"").arg(key));
+                break;
+            }
+            list.append(adopt(T::fromJson(element.toObject())));
+        }
+        return list;
+    }
 
     bool has(const QString& key) const; // present and not null
 
@@ -93,4 +129,29 @@ std::optional<QUuid> parseUuid(const QString& text);
 // JSON has no NaN or infinity: Qt would write null, which fails the strict
 // reading of the whole record later. A non-finite number is stored as 0.
 inline double storableNumber(double value) { return std::isfinite(value) ? value : 0.0; }
+template <typename T>
+QJsonArray recordArray(const QList<T>& records) {
+    QJsonArray array;
+    for (const T& record : records) {
+        array.append(record.toJson());
+    }
+    return array;
+}
+// Optional fields are written only when present, never as null; dates and
+// bytes in their shared written forms, records in their own.
+template <typename T>
+void insertIfPresent(QJsonObject& object, const QString& key, const std::optional<T>& value) {
+    if (!value) {
+        return;
+    }
+    if constexpr (std::is_same_v<T, QDateTime>) {
+        object.insert(key, dateText(*value));
+    } else if constexpr (std::is_same_v<T, QByteArray>) {
+        object.insert(key, QString::fromLatin1(value->toBase64()));
+    } else if constexpr (requires { value->toJson(); }) {
+        object.insert(key, value->toJson());
+    } else {
+        object.insert(key, *value);
+    }
+}
 } // namespace JsonForm

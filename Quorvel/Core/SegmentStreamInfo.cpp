@@ -13,19 +13,18 @@ std::optional<double> parseWhole(const QString& piece) {
     if (bytes.isEmpty()) {
         return std::nullopt;
     }
+    // from_chars takes no plus sign, though "+30" is a plain number.
+    const char* begin = bytes.constData();
+    const char* end = begin + bytes.size();
+    if (*begin == '+' && end - begin > 1 && begin[1] != '-' && begin[1] != '+') {
+        ++begin;
+    }
     double value = 0;
-    const char* end = bytes.constData() + bytes.size();
-    const auto [ptr, ec] = std::from_chars(bytes.constData(), end, value);
+    const auto [ptr, ec] = std::from_chars(begin, end, value);
     if (ec != std::errc() || ptr != end) {
         return std::nullopt;
     }
     return value;
-}
-
-void putOptional(QJsonObject& object, const char* key, const std::optional<QString>& value) {
-    if (value) {
-        object.insert(QLatin1String(key), *value);
-    }
 }
 
 } // namespace
@@ -70,7 +69,7 @@ QJsonObject VideoStreamParams::toJson() const {
         {QStringLiteral("avgFrameRate"), avgFrameRate},
         {QStringLiteral("timeBase"), timeBase},
     };
-    putOptional(object, "rFrameRate", rFrameRate);
+    JsonForm::insertIfPresent(object, QStringLiteral("rFrameRate"), rFrameRate);
     return object;
 }
 
@@ -96,7 +95,7 @@ QJsonObject AudioStreamParams::toJson() const {
         {QStringLiteral("sampleRate"), sampleRate},
         {QStringLiteral("channels"), channels},
     };
-    putOptional(object, "channelLayout", channelLayout);
+    JsonForm::insertIfPresent(object, QStringLiteral("channelLayout"), channelLayout);
     return object;
 }
 
@@ -115,24 +114,18 @@ Decoded<AudioStreamParams> AudioStreamParams::fromJson(const QJsonObject& object
 
 QJsonObject SegmentStreamInfo::toJson() const {
     QJsonObject object{{QStringLiteral("video"), video.toJson()}};
-    if (audio) {
-        object.insert(QStringLiteral("audio"), audio->toJson());
-    }
-    if (dataStreamIndex) {
-        object.insert(QStringLiteral("dataStreamIndex"), *dataStreamIndex);
-    }
-    putOptional(object, "dataCodecTag", dataCodecTag);
-    putOptional(object, "startTimecode", startTimecode);
+    JsonForm::insertIfPresent(object, QStringLiteral("audio"), audio);
+    JsonForm::insertIfPresent(object, QStringLiteral("dataStreamIndex"), dataStreamIndex);
+    JsonForm::insertIfPresent(object, QStringLiteral("dataCodecTag"), dataCodecTag);
+    JsonForm::insertIfPresent(object, QStringLiteral("startTimecode"), startTimecode);
     return object;
 }
 
 Decoded<SegmentStreamInfo> SegmentStreamInfo::fromJson(const QJsonObject& object) {
     JsonReader reader(object);
     SegmentStreamInfo info;
-    info.video = reader.adopt(VideoStreamParams::fromJson(reader.object(QStringLiteral("video"))));
-    if (const auto audio = reader.optionalObject(QStringLiteral("audio")); audio && reader.ok()) {
-        info.audio = reader.adopt(AudioStreamParams::fromJson(*audio));
-    }
+    info.video = reader.record<VideoStreamParams>(QStringLiteral("video"));
+    info.audio = reader.optionalRecord<AudioStreamParams>(QStringLiteral("audio"));
     info.dataStreamIndex = reader.optionalInt64(QStringLiteral("dataStreamIndex"));
     info.dataCodecTag = reader.optionalString(QStringLiteral("dataCodecTag"));
     info.startTimecode = reader.optionalString(QStringLiteral("startTimecode"));

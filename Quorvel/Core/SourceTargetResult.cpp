@@ -1,7 +1,5 @@
 #include "Core/SourceTargetResult.h"
 
-#include <QJsonArray>
-
 #include <algorithm>
 
 CheckSeverity SourceTargetResult::worstSeverity() const {
@@ -59,13 +57,9 @@ std::optional<SourceTargetResult::Tier> SourceTargetResult::tierFromText(const Q
 }
 
 QJsonObject SourceTargetResult::toJson() const {
-    QJsonArray checkArray;
-    for (const VerificationCheck& check : checks) {
-        checkArray.append(check.toJson());
-    }
     return QJsonObject{
         {QStringLiteral("tier"), tierText(tier)},
-        {QStringLiteral("checks"), checkArray},
+        {QStringLiteral("checks"), JsonForm::recordArray(checks)},
         {QStringLiteral("verifiedAt"), JsonForm::dateText(verifiedAt)},
         {QStringLiteral("duration"), JsonForm::storableNumber(duration)},
     };
@@ -75,17 +69,7 @@ Decoded<SourceTargetResult> SourceTargetResult::fromJson(const QJsonObject& obje
     JsonReader reader(object);
     SourceTargetResult result;
     result.tier = tierFromText(reader.string(QStringLiteral("tier"))).value_or(Tier::fast);
-    const QJsonArray checkArray = reader.array(QStringLiteral("checks"));
-    for (const QJsonValue& value : checkArray) {
-        if (!reader.ok()) {
-            break;
-        }
-        if (!value.isObject()) {
-            reader.fail(QStringLiteral("Expected an object in \"checks\""));
-            break;
-        }
-        result.checks.append(reader.adopt(VerificationCheck::fromJson(value.toObject())));
-    }
+    result.checks = reader.records<VerificationCheck>(QStringLiteral("checks"));
     result.verifiedAt = reader.date(QStringLiteral("verifiedAt"));
     result.duration = reader.number(QStringLiteral("duration"));
     if (!reader.ok()) {

@@ -24,18 +24,10 @@ QJsonObject VerificationResult::toJson() const {
         {QStringLiteral("containerValid"), containerValid},
         {QStringLiteral("verifiedAt"), JsonForm::dateText(verifiedAt)},
     };
-    if (framesDecoded) {
-        object.insert(QStringLiteral("framesDecoded"), *framesDecoded);
-    }
-    if (totalFrames) {
-        object.insert(QStringLiteral("totalFrames"), *totalFrames);
-    }
-    if (decodingSpeed) {
-        object.insert(QStringLiteral("decodingSpeed"), *decodingSpeed);
-    }
-    if (errorMessage) {
-        object.insert(QStringLiteral("errorMessage"), *errorMessage);
-    }
+    JsonForm::insertIfPresent(object, QStringLiteral("framesDecoded"), framesDecoded);
+    JsonForm::insertIfPresent(object, QStringLiteral("totalFrames"), totalFrames);
+    JsonForm::insertIfPresent(object, QStringLiteral("decodingSpeed"), decodingSpeed);
+    JsonForm::insertIfPresent(object, QStringLiteral("errorMessage"), errorMessage);
     return object;
 }
 

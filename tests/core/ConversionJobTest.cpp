@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <unistd.h>
 
 namespace {
@@ -219,6 +221,61 @@ TEST(ConversionJobJson, AnyFaultInsideFailsTheWholeJob) {
     for (const auto& [what, object] : cases) {
         EXPECT_FALSE(ConversionJob::fromJson(object).ok()) << what;
     }
+}
+
+namespace {
+
+// Every place in a JSON tree with its value replaced by `replacement`.
+void everyReplacement(const QJsonValue& value, const QJsonValue& replacement,
+                      const std::function<void(const QJsonValue&)>& visit,
+                      const std::function<QJsonValue(const QJsonValue&)>& rebuild) {
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            const QString key = it.key();
+            auto put = [&](const QJsonValue& inner) {
+                QJsonObject changed = object;
+                changed.insert(key, inner);
+                return rebuild(changed);
+            };
+            visit(put(replacement));
+            everyReplacement(it.value(), replacement, visit, put);
+        }
+    } else if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (qsizetype i = 0; i < array.size(); ++i) {
+            auto put = [&](const QJsonValue& inner) {
+                QJsonArray changed = array;
+                changed.replace(i, inner);
+                return rebuild(changed);
+            };
+            visit(put(replacement));
+            everyReplacement(array.at(i), replacement, visit, put);
+        }
+    }
+}
+
+} // namespace
+
+TEST(ConversionJobJson, WronglyTypedValuesAnywhereNeverCrashTheReader) {
+    const QJsonObject complete = fullJob().toJson();
+    int read = 0;
+    for (const QJsonValue& replacement :
+         {QJsonValue(QJsonValue::Null), QJsonValue("x"), QJsonValue(-1.5), QJsonValue(true),
+          QJsonValue(QJsonArray{}), QJsonValue(QJsonObject{}), QJsonValue(1e300)}) {
+        everyReplacement(
+            complete, replacement,
+            [&](const QJsonValue& changed) {
+                const auto decoded = ConversionJob::fromJson(changed.toObject());
+                // Whatever reads must write back to something that reads again.
+                if (decoded.ok()) {
+                    EXPECT_TRUE(ConversionJob::fromJson(reparse(decoded.value().toJson())).ok());
+                }
+                ++read;
+            },
+            [](const QJsonValue& v) { return v; });
+    }
+    EXPECT_GT(read, 500);
 }
 
 TEST(JobStatus, StoredFormAndTolerantType) {

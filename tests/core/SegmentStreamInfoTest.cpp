@@ -46,6 +46,9 @@ TEST(StreamFrameRate, RealRateWinsWhenUsableElseAverageElseNone) {
         {std::nullopt, "30/1 ", std::nullopt},
         {std::nullopt, "30x/1", std::nullopt},
         {std::nullopt, "29.97/1", 29.97},
+        {std::nullopt, "+30/+1", 30.0},
+        {std::nullopt, "+-30/1", std::nullopt},
+        {std::nullopt, "-30/1", -30.0},
         {std::nullopt, "nan/1", std::nullopt},
         {std::nullopt, "", std::nullopt},
     };
