@@ -4,6 +4,7 @@
 #include "Core/VolumeQueries.h"
 #include "Platform/AppStorage.h"
 #include "Platform/IdleSleepInhibitor.h"
+#include "Queue/SpeedTracker.h"
 
 #include <QDir>
 
@@ -24,6 +25,9 @@ QueueManager::Services QueueManager::defaultServices() {
     services.diagnosticLog = [](const QString& message) {
         DiagnosticLogger::shared().log(message);
     };
+    services.calendar = [] {
+        return QTimeZone::systemTimeZone();
+    };
     return services;
 }
 
@@ -38,7 +42,9 @@ QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue w
     : QObject(parent), m_writeQueue(std::move(writeQueue)),
       m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
       m_services(std::move(services)) {
+    m_speedTracker = m_services.speedTracker ? m_services.speedTracker : &SpeedTracker::shared();
     locateQueueFile(storageDirectory);
+    loadQueue();
 }
 
 QueueManager::~QueueManager() = default;

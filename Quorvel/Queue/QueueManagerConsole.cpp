@@ -1,10 +1,10 @@
 #include "Queue/QueueManager.h"
 
+#include "Platform/Bookmark.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTime>
-
-#include <unistd.h>
 
 void QueueManager::log(const QString& message) {
     m_services.diagnosticLog(message);
@@ -58,8 +58,7 @@ SecurityScopedAccessResult QueueManager::beginSecurityScopedAccess(const QString
     if (m_accessedFolders.contains(key)) {
         return SecurityScopedAccessResult::alreadyAccessing;
     }
-    const QFileInfo info(key);
-    if (!info.isDir() || ::access(QFile::encodeName(key).constData(), R_OK | X_OK) != 0) {
+    if (!Bookmark::startAccessing(key)) {
         return SecurityScopedAccessResult::failed;
     }
     m_accessedFolders.insert(key);
