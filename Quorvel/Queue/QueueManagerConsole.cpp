@@ -4,9 +4,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QThread>
 #include <QTime>
 
 void QueueManager::log(const QString& message) {
+    // Work elsewhere reaches the console through the handlers, never directly.
+    Q_ASSERT(QThread::currentThread() == thread());
     m_services.diagnosticLog(message);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
     m_consoleLines.append(QLatin1Char('[') + time + QStringLiteral("] ") + message);

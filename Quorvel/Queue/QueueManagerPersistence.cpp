@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QThread>
 
 namespace {
 
@@ -128,6 +129,7 @@ void QueueManager::recoverUnreadableQueue(const QString& queueFile, const QStrin
 }
 
 bool QueueManager::saveQueue() {
+    Q_ASSERT(QThread::currentThread() == thread());
     if (m_recoveryState && !m_recoveryState->writesAllowed) {
         return false;
     }
@@ -165,6 +167,7 @@ void QueueManager::replaceJobs(QList<ConversionJob> jobs) {
 }
 
 bool QueueManager::updateJob(const QUuid& id, const std::function<void(ConversionJob&)>& change) {
+    Q_ASSERT(QThread::currentThread() == thread());
     const auto index = indexOfJob(id);
     if (!index) {
         return false;

@@ -1,13 +1,13 @@
 #include "Queue/QueueManager.h"
 
 #include "Queue/RemainingTime.h"
+#include "Queue/SourceBytes.h"
 #include "Queue/SpeedTracker.h"
 
 #include <QCoreApplication>
 #include <QPointer>
 
 #include <cmath>
-#include <limits>
 
 namespace {
 
@@ -28,10 +28,6 @@ bool isRunnable(const ConversionJob& job) {
     return job.status.type() == JobStatus::Type::pending &&
            !job.watchAdmissionPending.value_or(false) &&
            !job.watchAdmissionRequiresStart.value_or(false);
-}
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-    return b > std::numeric_limits<qint64>::max() - a ? std::numeric_limits<qint64>::max() : a + b;
 }
 
 // The speed text of a status line ("2.47x") as a number; none when it is not one.
@@ -153,9 +149,7 @@ std::optional<double> QueueManager::estimatedQueueTimeRemaining(const QDateTime&
         if (!format && isRunnable(job)) {
             format = job.settings.outputContainer;
         }
-        for (const DJIClip& clip : job.clips) {
-            pendingBytes = saturatingAdd(pendingBytes, clip.fileSize());
-        }
+        pendingBytes = saturatingAdd(pendingBytes, totalFileSize(job.clips));
     }
     if (pendingBytes > 0) {
         double rate = SpeedTracker::defaultBytesPerSecond;

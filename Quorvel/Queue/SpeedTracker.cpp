@@ -2,6 +2,7 @@
 
 #include "Platform/AppStorage.h"
 #include "Queue/QueueFileIO.h"
+#include "Queue/SourceBytes.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -9,21 +10,8 @@
 #include <QTimeZone>
 
 #include <cmath>
-#include <limits>
 
 namespace {
-
-constexpr qint64 kMaxBytes = std::numeric_limits<qint64>::max();
-
-qint64 saturatingAdd(qint64 a, qint64 b) {
-    if (b > 0 && a > kMaxBytes - b) {
-        return kMaxBytes;
-    }
-    if (b < 0 && a < std::numeric_limits<qint64>::min() - b) {
-        return std::numeric_limits<qint64>::min();
-    }
-    return a + b;
-}
 
 double meanMultiplier(const QList<ConversionSpeedRecord>& records) {
     double sum = 0.0;
@@ -185,10 +173,9 @@ std::pair<double, EstimateConfidence> SpeedTracker::expectedSpeed(OutputContaine
 
 ConversionEstimate SpeedTracker::estimate(const QList<DJIClip>& clips,
                                           OutputContainer format) const {
-    qint64 totalBytes = 0;
+    const qint64 totalBytes = totalFileSize(clips);
     double totalDuration = 0.0;
     for (const DJIClip& clip : clips) {
-        totalBytes = saturatingAdd(totalBytes, clip.fileSize());
         totalDuration += clip.duration().seconds();
     }
     auto [multiplier, confidence] = expectedSpeed(format);

@@ -1,0 +1,19 @@
+#include "Queue/SourceBytes.h"
+
+#include <limits>
+
+qint64 saturatingAdd(qint64 a, qint64 b) {
+    qint64 sum = 0;
+    if (__builtin_add_overflow(a, b, &sum)) {
+        return b > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
+    }
+    return sum;
+}
+
+qint64 totalFileSize(const QList<DJIClip>& clips) {
+    qint64 total = 0;
+    for (const DJIClip& clip : clips) {
+        total = saturatingAdd(total, clip.fileSize());
+    }
+    return total;
+}
