@@ -61,7 +61,9 @@ Result<Done, QueueFileError> QueueManager::defaultPreserveUnreadableQueue(const 
 
 void QueueManager::locateQueueFile(const std::optional<QString>& storageDirectory) {
     const QString folder = storageDirectory ? *storageDirectory : AppStorage::directory();
-    if (folder.isEmpty()) {
+    // Without a data home the folder would be a bare relative name: never
+    // write into whatever the working folder happens to be.
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         log(QStringLiteral("Warning: Application Support unavailable - queue will not persist"));
         return;
     }

@@ -60,7 +60,9 @@ SpeedTracker& SpeedTracker::shared() {
 SpeedTracker::SpeedTracker(std::optional<QString> storageDirectory, QObject* parent)
     : QObject(parent) {
     const QString folder = storageDirectory ? *storageDirectory : AppStorage::directory();
-    if (folder.isEmpty()) {
+    // Without a data home the folder would be a bare relative name: never
+    // write into whatever the working folder happens to be.
+    if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         return; // the history lives in memory for this run
     }
     if (storageDirectory) {
