@@ -19,12 +19,6 @@
 #include <functional>
 #include <optional>
 
-// The job queue: the list of jobs, kept in "queue.json" so that it survives
-// quitting, the console every step of the queue writes to, the idle-sleep
-// lock held while a run is under way and the folders opened for the job at
-// hand. One long-lived object on the GUI thread; the processing loop, the
-// editing operations and verification are further members of this type,
-// split by concern over QueueManager*.cpp.
 class SpeedTracker;
 
 // How a completed job's verification ended, for the queue's footer counts.
@@ -34,6 +28,12 @@ enum class VerificationOutcome {
     failed,
 };
 
+// The job queue: the list of jobs, kept in "queue.json" so that it survives
+// quitting, the console every step of the queue writes to, the idle-sleep
+// lock held while a run is under way and the folders opened for the job at
+// hand. One long-lived object on the GUI thread; the processing loop, the
+// editing operations and verification are further members of this type,
+// split by concern over QueueManager*.cpp.
 class QueueManager : public QObject {
     Q_OBJECT
     Q_PROPERTY(bool isProcessing READ isProcessing NOTIFY isProcessingChanged)
