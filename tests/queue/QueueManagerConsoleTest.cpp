@@ -1,9 +1,11 @@
+#include "Core/DiagnosticLogger.h"
 #include "Queue/QueueManager.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -120,4 +122,18 @@ TEST(QueueConsole, FolderAccessIsRecordedOnceInStandardForm) {
     file.close();
     EXPECT_EQ(queue.beginSecurityScopedAccess(file.fileName()), SecurityScopedAccessResult::failed);
     EXPECT_TRUE(queue.accessedFolders().isEmpty());
+}
+
+TEST(QueueConsole, DefaultMirrorIsTheDiagnosticLog) {
+    QTemporaryDir dir;
+    SleepLog sleep;
+    QueueManager::Services services = fakeServices(sleep);
+    services.diagnosticLog = QueueManager::defaultServices().diagnosticLog;
+    QueueManager queue(dir.path(), &QueueManager::defaultWriteQueue,
+                       &QueueManager::defaultPreserveUnreadableQueue, services);
+    const QString marker = QUuid::createUuid().toString();
+    queue.log(marker);
+    const auto recent = DiagnosticLogger::shared().recentLines(1);
+    ASSERT_TRUE(recent.has_value());
+    EXPECT_TRUE(recent->endsWith("] " + marker)) << recent->toStdString();
 }
