@@ -5,6 +5,7 @@
 #include "ToolStandIn.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -107,7 +108,8 @@ TEST(FFmpegRunner, ARealRunReportsItsStartItsEndAndItsProgress) {
     EXPECT_EQ(recorder.log.first(), "Starting process: " + MediaFixture::ffmpegPath());
     EXPECT_TRUE(recorder.log.at(1).startsWith("Process started with PID: "));
     EXPECT_EQ(recorder.log.last(), "FFmpeg exit code: 0");
-    EXPECT_TRUE(recorder.logged("FFmpeg: Input #0"));
+    // How the tool's text falls into chunks varies; its input description is logged.
+    EXPECT_FALSE(recorder.log.filter(QRegularExpression("^FFmpeg: (.|\\n)*Input #0")).isEmpty());
     for (const QString& line : recorder.log) {
         EXPECT_FALSE(line.startsWith("FFmpeg: frame=")) << line.toStdString();
     }
