@@ -134,6 +134,15 @@ public:
                          const QStringList& names);
     static QStringList frameGrabArguments(const QString& file, double atSeconds, qint64 maxWidth);
 
+    // The container duration in milliseconds, rounded half away from zero.
+    // Runs ffprobe and blocks the calling thread until it ends (no time-out):
+    // run it off the GUI thread.
+    static Result<qint64, StreamParameterGuard::GuardError>
+    probeDurationMilliseconds(const QString& file);
+    // Reads ffprobe's "-show_format" JSON; the file name is used only in messages.
+    static Result<qint64, StreamParameterGuard::GuardError>
+    durationMillisecondsFromJson(const QByteArray& json, const QString& fileName);
+
     struct RunnerState;
 
 private:
