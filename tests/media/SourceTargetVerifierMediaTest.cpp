@@ -1,0 +1,393 @@
+#include "Media/SourceTargetVerifier.h"
+
+#include "Core/BundledToolResolver.h"
+#include "JoinTestSupport.h"
+#include "Media/FFmpegWrapper.h"
+#include "Media/StreamParameterGuard.h"
+#include "MediaFixture.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+// The verifier on real joins made by the join from generated clips, with the
+// real ffprobe and ffmpeg.
+
+namespace {
+
+using QuorvelTest::ClipSpec;
+using QuorvelTest::MediaFixture;
+using Kind = VerificationCheck::Kind;
+using Input = SourceTargetVerifier::SourceTargetInput;
+
+// What a check must look like; the detail is a full-match pattern so that
+// numbers the encoder decides can be left open while the wording is exact.
+struct Expected {
+    Kind kind;
+    CheckSeverity severity;
+    QString label;
+    QString detailPattern;
+};
+
+void expectChecks(const QList<VerificationCheck>& checks, const QList<Expected>& expected) {
+    ASSERT_EQ(checks.size(), expected.size()) << [&] {
+        QString all;
+        for (const auto& c : checks) {
+            all += c.label + QStringLiteral(": ") + c.detail + QLatin1Char('\n');
+        }
+        return all.toStdString();
+    }();
+    for (qsizetype i = 0; i < checks.size(); ++i) {
+        const VerificationCheck& c = checks.at(i);
+        const Expected& e = expected.at(i);
+        EXPECT_EQ(c.label, e.label) << i;
+        EXPECT_EQ(c.kind, e.kind) << c.label.toStdString();
+        EXPECT_EQ(int(c.severity), int(e.severity)) << c.label.toStdString();
+        const QRegularExpression pattern(QRegularExpression::anchoredPattern(e.detailPattern));
+        EXPECT_TRUE(pattern.match(c.detail).hasMatch())
+            << c.label.toStdString() << ": \"" << c.detail.toStdString() << "\" !~ "
+            << e.detailPattern.toStdString();
+    }
+}
+
+Expected pass(Kind kind, const QString& label) {
+    return {kind, CheckSeverity::pass, label, QString()};
+}
+
+// Every verification temporary lands in a private temporary folder, so the
+// tests can see that none is left behind.
+class VerifierOnJoins : public ::testing::Test {
+protected:
+    // The clip cache is made once per process; it must not live in a private
+    // temporary folder that one test removes.
+    static void SetUpTestSuite() { MediaFixture::cachedClip(ClipSpec{}, QStringLiteral("mp4")); }
+    void TearDown() override { EXPECT_EQ(leftovers(), QStringList()); }
+
+    // The verifier's own temporaries ("quorvel-verify-…") and the join's.
+    QStringList leftovers() const {
+        return m_tmp.entries().filter(QRegularExpression("^quorvel-"));
+    }
+
+    // Three pieces of one recording, each with its own picture.
+    QStringList makePieces(const QString& stem = QStringLiteral("DJI_000")) {
+        QStringList pieces;
+        const QStringList patterns{QStringLiteral("testsrc"), QStringLiteral("testsrc2"),
+                                   QStringLiteral("smptebars")};
+        for (int i = 0; i < patterns.size(); ++i) {
+            ClipSpec spec;
+            spec.audio = true;
+            spec.pattern = patterns.at(i);
+            pieces << m_card.makeClip(QStringLiteral("DCIM/%1%2.MP4").arg(stem).arg(i + 1), spec);
+        }
+        return pieces;
+    }
+
+    QString join(const QStringList& pieces, const QString& name,
+                 std::optional<QString> timecode = std::nullopt, bool telemetry = false) {
+        const QString output = m_card.path(QStringLiteral("out/") + name);
+        QDir().mkpath(QFileInfo(output).path());
+        FFmpegWrapper ffmpeg;
+        const bool joined =
+            QuorvelTest::finish(ffmpeg.join(
+                                    pieces, output, std::nullopt, timecode, telemetry, std::nullopt,
+                                    true, [](double, const QString&) {}, [](const QString&) {}))
+                .ok();
+        EXPECT_TRUE(joined) << name.toStdString();
+        return output;
+    }
+
+    static Input inputFor(const QStringList& pieces, const QString& output) {
+        Input input;
+        input.sourceSegments = pieces;
+        input.outputURL = output;
+        for (const QString& piece : pieces) {
+            const auto probed = StreamParameterGuard::probe(piece);
+            input.sourceParams.push_back(probed.ok() ? std::optional(probed.value())
+                                                     : std::nullopt);
+        }
+        input.hasAudio = input.sourceParams.front() && input.sourceParams.front()->audio;
+        return input;
+    }
+
+    QuorvelTest::MediaFixture m_card;
+    SourceTargetVerifier m_verifier;
+    QStringList m_log;
+    QList<double> m_progress;
+    SourceTargetVerifier::Progress progress() {
+        return [this](double value) {
+            m_progress.append(value);
+        };
+    }
+    SourceTargetVerifier::Log log() {
+        return [this](const QString& line) {
+            m_log.append(line);
+        };
+    }
+
+private:
+    QuorvelTest::PrivateSystemTemp m_tmp;
+};
+
+const QString kAnyDelta = QStringLiteral("Δ -?\\d+ms \\(within ±1 frame\\)");
+
+TEST_F(VerifierOnJoins, AnHonestJoinPassesEveryCheckAndTheByteExactHash) {
+    const QStringList pieces = makePieces();
+    const Input input = inputFor(pieces, join(pieces, QStringLiteral("joined.MP4")));
+
+    const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(input, progress(), log()));
+
+    EXPECT_EQ(result.tier, SourceTargetResult::Tier::thorough);
+    expectChecks(result.checks, {pass(Kind::readability, "Readability"),
+                                 pass(Kind::packetCount, "Packet count (video)"),
+                                 pass(Kind::packetBytes, "Packet bytes (video)"),
+                                 pass(Kind::packetCount, "Packet count (audio)"),
+                                 pass(Kind::packetBytes, "Packet bytes (audio)"),
+                                 {Kind::duration, CheckSeverity::info, "Duration", kAnyDelta},
+                                 pass(Kind::codecParams, "Codec parameters"),
+                                 pass(Kind::avDrift, "A/V drift"),
+                                 pass(Kind::hashMatch, "Byte-exact hash")});
+    EXPECT_EQ(m_log, (QStringList{"Fast verify: 8 checks, worst = ✓",
+                                  "Hashing kept streams end-to-end (byte-exact)…", "Hash: match"}));
+    const QList<double> expectedProgress{0.04, 0.04 + 0.28 / 2, 0.32, 0.45, 1.0};
+    ASSERT_EQ(m_progress.size(), expectedProgress.size());
+    for (qsizetype i = 0; i < m_progress.size(); ++i) {
+        EXPECT_NEAR(m_progress.at(i), expectedProgress.at(i), 1e-9);
+    }
+    EXPECT_GE(result.duration, 0.0);
+    EXPECT_EQ(result.verifiedAt.timeSpec(), Qt::UTC);
+}
+
+TEST_F(VerifierOnJoins, AMissingOutputStopsAtTheReadabilityGate) {
+    const QStringList pieces = makePieces();
+    const Input input = inputFor(pieces, m_card.path("out/never-joined.MP4"));
+
+    const auto fast = QCoro::waitFor(m_verifier.runFastChecks(input, progress(), log()));
+    expectChecks(fast, {{Kind::readability, CheckSeverity::fail, "Readability",
+                         "output unavailable — never-joined\\.MP4"}});
+    EXPECT_EQ(m_progress, QList<double>{0.1});
+    EXPECT_TRUE(m_log.isEmpty());
+
+    m_progress.clear();
+    const SourceTargetResult thorough = QCoro::waitFor(m_verifier.verify(input, progress(), log()));
+    EXPECT_EQ(thorough.tier, SourceTargetResult::Tier::thorough);
+    EXPECT_EQ(thorough.checks, fast);
+    ASSERT_EQ(m_progress.size(), 2);
+    EXPECT_NEAR(m_progress.at(0), 0.04, 1e-9);
+    EXPECT_EQ(m_progress.at(1), 1.0);
+    EXPECT_TRUE(m_log.isEmpty());
+}
+
+TEST_F(VerifierOnJoins, AnOutputMissingItsLastPieceFailsCountsDurationAndHash) {
+    const QStringList pieces = makePieces();
+    const Input input = inputFor(pieces, join(pieces.mid(0, 2), QStringLiteral("short.MP4")));
+
+    const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(input, {}, log()));
+
+    const QString bytes = QStringLiteral("output \\d+ bytes vs \\d+ across 3 source\\(s\\)");
+    expectChecks(result.checks,
+                 {pass(Kind::readability, "Readability"),
+                  {Kind::packetCount, CheckSeverity::fail, "Packet count (video)",
+                   "output 60 packets vs 90 across 3 source\\(s\\)"},
+                  {Kind::packetBytes, CheckSeverity::fail, "Packet bytes (video)", bytes},
+                  {Kind::packetCount, CheckSeverity::fail, "Packet count (audio)",
+                   "output \\d+ packets vs \\d+ across 3 source\\(s\\)"},
+                  {Kind::packetBytes, CheckSeverity::fail, "Packet bytes (audio)", bytes},
+                  {Kind::duration, CheckSeverity::fail, "Duration",
+                   "output is 9\\d\\dms short — missing trailing segment"},
+                  pass(Kind::codecParams, "Codec parameters"),
+                  pass(Kind::avDrift, "A/V drift"),
+                  {Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                   "stream 0 hash differs \\(source ≠ output\\)"}});
+    EXPECT_TRUE(m_log.contains("Fast verify: 8 checks, worst = ✗"));
+    EXPECT_TRUE(m_log.contains("Hash: stream 0 hash differs (source ≠ output)"));
+}
+
+TEST_F(VerifierOnJoins, ATruncatedOutputFailsThePacketChecksAndTheHash) {
+    const QStringList pieces = makePieces();
+    const QString output = join(pieces, QStringLiteral("cut.MP4"));
+    QFile file(output);
+    ASSERT_TRUE(file.resize(file.size() * 6 / 10));
+
+    const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(inputFor(pieces, output)));
+
+    // The index at the front still promises the whole length.
+    expectChecks(result.checks, {pass(Kind::readability, "Readability"),
+                                 {Kind::packetCount, CheckSeverity::fail, "Packet count (video)",
+                                  "output [1-8]?\\d packets vs 90 across 3 source\\(s\\)"},
+                                 {Kind::packetBytes, CheckSeverity::fail, "Packet bytes (video)",
+                                  "output \\d+ bytes vs \\d+ across 3 source\\(s\\)"},
+                                 {Kind::packetCount, CheckSeverity::fail, "Packet count (audio)",
+                                  "output \\d+ packets vs \\d+ across 3 source\\(s\\)"},
+                                 {Kind::packetBytes, CheckSeverity::fail, "Packet bytes (audio)",
+                                  "output \\d+ bytes vs \\d+ across 3 source\\(s\\)"},
+                                 {Kind::duration, CheckSeverity::info, "Duration", kAnyDelta},
+                                 pass(Kind::codecParams, "Codec parameters"),
+                                 pass(Kind::avDrift, "A/V drift"),
+                                 {Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                                  "stream 0 hash differs \\(source ≠ output\\)"}});
+}
+
+// One byte flipped in the middle of a video packet: every count and size
+// still agrees; only the hash sees it.
+TEST_F(VerifierOnJoins, AChangedVideoPacketIsCaughtOnlyByTheHash) {
+    const QStringList pieces = makePieces();
+    const QString output = join(pieces, QStringLiteral("changed.MP4"));
+    const QStringList packets =
+        QString::fromUtf8(
+            MediaFixture::runTool(MediaFixture::ffprobePath(),
+                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "packet=pos,size", "-of", "csv=p=0", output}))
+            .split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(packets.size(), 40);
+    const QStringList middle = packets.at(45).split(',');
+    const qint64 offset = middle.at(1).toLongLong() + middle.at(0).toLongLong() / 2;
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(offset);
+    char byte = 0;
+    file.getChar(&byte);
+    file.seek(offset);
+    file.putChar(char(byte ^ 0x5A));
+    file.close();
+
+    const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(inputFor(pieces, output)));
+    ASSERT_EQ(result.checks.size(), 9);
+    for (qsizetype i = 0; i < 8; ++i) {
+        EXPECT_LE(int(result.checks.at(i).severity), int(CheckSeverity::info))
+            << result.checks.at(i).label.toStdString();
+    }
+    EXPECT_EQ(result.checks.last(),
+              (VerificationCheck{Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                                 "stream 0 hash differs (source ≠ output)"}));
+}
+
+TEST_F(VerifierOnJoins, APieceFromAnotherRecordingFailsTheHash) {
+    const QStringList pieces = makePieces();
+    ClipSpec other;
+    other.audio = true;
+    other.pattern = QStringLiteral("smptehdbars");
+    QStringList swapped = pieces;
+    swapped[2] = m_card.makeClip(QStringLiteral("DCIM/DJI_0009.MP4"), other);
+    const Input input = inputFor(pieces, join(swapped, QStringLiteral("mixed.MP4")));
+
+    const VerificationCheck hash = QCoro::waitFor(m_verifier.byteExactHashCheck(input, log()));
+    EXPECT_EQ(hash, (VerificationCheck{Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                                       "stream 0 hash differs (source ≠ output)"}));
+}
+
+TEST_F(VerifierOnJoins, TheWrittenTimecodeIsReadBackFromTheOutput) {
+    const QStringList pieces = makePieces();
+    Input input = inputFor(pieces, join(pieces, QStringLiteral("tc.MP4"), "01:00:00:00"));
+
+    input.appliedTimecode = QStringLiteral("01:00:00;00");
+    auto check = QCoro::waitFor(m_verifier.checkTimecodeWriteback(input, log()));
+    EXPECT_EQ(check, (VerificationCheck{Kind::timecodeWriteback, CheckSeverity::pass,
+                                        "Timecode write-back", ""}));
+
+    input.appliedTimecode = QStringLiteral("01:00:00:01");
+    check = QCoro::waitFor(m_verifier.checkTimecodeWriteback(input, log()));
+    EXPECT_EQ(check, (VerificationCheck{Kind::timecodeWriteback, CheckSeverity::fail,
+                                        "Timecode write-back",
+                                        "output tmcd 01:00:00:00 ≠ assigned 01:00:00:01"}));
+    EXPECT_EQ(m_log, (QStringList{"Timecode write-back: match",
+                                  "Timecode write-back: output tmcd 01:00:00:00 ≠ assigned "
+                                  "01:00:00:01"}));
+
+    // Without a written timecode the check says so.
+    input.outputURL = join(pieces, QStringLiteral("no-tc.MP4"));
+    check = QCoro::waitFor(m_verifier.checkTimecodeWriteback(input, {}));
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->detail,
+              QStringLiteral("output has no tmcd track — assigned 01:00:00:01 was not written"));
+}
+
+TEST_F(VerifierOnJoins, GoProTelemetryIsComparedWhenKeptAndReportedWhenDropped) {
+    const QStringList pieces{
+        m_card.copySharedMedia("GX010001-real.MP4", "DCIM/100GOPRO/GX010001.MP4"),
+        m_card.copySharedMedia("GX010001-real.MP4", "DCIM/100GOPRO/GX020001.MP4")};
+    Input input = inputFor(pieces, join(pieces, QStringLiteral("kept.MP4"), std::nullopt, true));
+    input.isGoProFamily = true;
+    input.sourceGpmdIndex = 3;
+
+    SourceTargetResult result = QCoro::waitFor(m_verifier.verify(input));
+    QStringList labels;
+    for (const auto& c : result.checks) {
+        labels << c.label;
+        EXPECT_LE(int(c.severity), int(CheckSeverity::info)) << c.label.toStdString();
+    }
+    EXPECT_EQ(labels,
+              (QStringList{"Readability", "Packet count (video)", "Packet bytes (video)",
+                           "Packet count (audio)", "Packet bytes (audio)",
+                           "Packet count (telemetry)", "Packet bytes (telemetry)", "Duration",
+                           "Codec parameters", "A/V drift", "Byte-exact hash"}));
+    EXPECT_EQ(result.checks.at(5).kind, Kind::gpmdParity);
+    EXPECT_EQ(result.checks.at(6).kind, Kind::gpmdParity);
+
+    input.outputURL = join(pieces, QStringLiteral("dropped.MP4"));
+    result = QCoro::waitFor(m_verifier.verify(input));
+    ASSERT_EQ(result.checks.size(), 10);
+    EXPECT_EQ(result.checks.at(5),
+              (VerificationCheck{Kind::gpmdParity, CheckSeverity::fail, "Telemetry (gpmd)",
+                                 "output has no gpmd stream — telemetry was dropped by the join"}));
+    // Video and audio still hash alike.
+    EXPECT_EQ(result.checks.last().severity, CheckSeverity::pass);
+}
+
+TEST_F(VerifierOnJoins, ToolOutputIsCapturedInAPrivateFileThatIsRemoved) {
+    const auto run = QCoro::waitFor(m_verifier.runCapturingStdout(
+        "/bin/sh", {"-c", "readlink /proc/self/fd/1; stat -L -c %a /proc/self/fd/1; exit 7"}));
+    EXPECT_EQ(run.status, 7);
+    const QStringList lines = run.text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(QFileInfo(lines.at(0)).fileName().startsWith("quorvel-verify-stdout-"))
+        << lines.at(0).toStdString();
+    EXPECT_EQ(QFileInfo(lines.at(0)).fileName().size(),
+              QStringLiteral("quorvel-verify-stdout-").size() + 36);
+    EXPECT_EQ(lines.at(1), "600");
+    EXPECT_FALSE(QFileInfo::exists(lines.at(0)));
+
+    const auto missing =
+        QCoro::waitFor(m_verifier.runCapturingStdout(m_card.path("no-such-tool"), {}));
+    EXPECT_EQ(missing, (SourceTargetVerifier::CapturedOutput{QString(), -1}));
+    EXPECT_EQ(m_verifier.currentProcess(), nullptr);
+}
+
+// ffmpeg failures the real tool will not give on demand, from a stand-in.
+TEST_F(VerifierOnJoins, AHashRunThatFailsOrPrintsNothingFailsTheCheck) {
+    const QStringList pieces = makePieces();
+    const Input input = inputFor(pieces, join(pieces, QStringLiteral("joined.MP4")));
+    struct Case {
+        const char* script;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"exit 3", "source hash failed (exit 3)"},
+        {"case \"$*\" in *concat*) exec /usr/bin/ffmpeg \"$@\";; esac; exit 4",
+         "output hash failed (exit 4)"},
+        {"exit 0", "no hash output (could not hash one side)"},
+        {"kill -9 $$", "source hash failed (exit -1)"},
+    };
+    for (const Case& c : cases) {
+        QTemporaryDir app;
+        QDir().mkpath(app.filePath("Helpers"));
+        QFile tool(app.filePath("Helpers/ffmpeg"));
+        ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+        tool.write(QByteArray("#!/bin/sh\n") + c.script + "\n");
+        tool.close();
+        tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        BundledToolResolver::ScopedApplicationDirectory helpers(app.path());
+
+        m_log.clear();
+        const VerificationCheck hash = QCoro::waitFor(m_verifier.byteExactHashCheck(input, log()));
+        EXPECT_EQ(hash, (VerificationCheck{Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                                           c.detail}));
+        EXPECT_TRUE(m_log.isEmpty()) << c.script;
+        EXPECT_EQ(leftovers(), QStringList()) << c.script;
+    }
+}
+
+} // namespace
