@@ -1,0 +1,239 @@
+// What verification costs on a 1 GiB join: the fast tier and the byte-exact
+// tier through SourceTargetVerifier, each beside the same ffprobe / ffmpeg
+// commands run by hand one after another, and each against one plain read of
+// the pieces and the output. Prints its figures; removes its data.
+//
+// QUORVEL_BENCH_DIR names the folder for the data (default: the system's
+// temporary folder); QUORVEL_BENCH_VERIFY_MIB the join's size (default 1024).
+
+#include "Media/FFmpegWrapper.h"
+#include "Media/SourceTargetVerifier.h"
+#include "Media/StreamParameterGuard.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <QCoroTask>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+const QString kFfmpeg = QStringLiteral("/usr/bin/ffmpeg");
+const QString kFfprobe = QStringLiteral("/usr/bin/ffprobe");
+
+void say(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+[[noreturn]] void die(const QString& why) {
+    std::fprintf(stderr, "bench_verify: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// One command as typed at a prompt: output into a file, errors to the null device.
+void runByHand(const QString& program, const QStringList& arguments, const QString& outputFile) {
+    QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(outputFile);
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.start(program, arguments);
+    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
+        die(QStringLiteral("%1 did not run").arg(program));
+    }
+}
+
+double seconds(const std::function<void()>& work) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// One plain sequential read of every file, the unit that "passes" count in.
+void readAll(const QStringList& files) {
+    QByteArray buffer(4 << 20, Qt::Uninitialized);
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            die(QStringLiteral("cannot read %1").arg(path));
+        }
+        while (file.read(buffer.data(), buffer.size()) > 0) {
+        }
+    }
+}
+
+template <typename T> T await(QCoro::Task<T> task) {
+    return QCoro::waitFor(std::move(task));
+}
+
+QCoro::Task<bool> joinPieces(QStringList pieces, QString output) {
+    FFmpegWrapper ffmpeg;
+    const auto joined = co_await ffmpeg.join(
+        pieces, output, std::nullopt, std::nullopt, false, std::nullopt, true,
+        [](double, const QString&) {}, [](const QString&) {});
+    co_return joined.ok();
+}
+
+// The fast tier's commands for a recording with video and audio, in the
+// verifier's order.
+QList<QPair<QString, QStringList>> fastCommands(const QStringList& pieces, const QString& output) {
+    using V = SourceTargetVerifier;
+    QList<QPair<QString, QStringList>> commands;
+    commands.append({kFfprobe, V::countPacketsArguments(QStringLiteral("v:0"), output)});
+    commands.append({kFfprobe, StreamParameterGuard::probeArguments(output)});
+    for (const QString& stream : {QStringLiteral("v:0"), QStringLiteral("a:0")}) {
+        commands.append({kFfprobe, V::countPacketsArguments(stream, output)});
+        for (const QString& piece : pieces) {
+            commands.append({kFfprobe, V::countPacketsArguments(stream, piece)});
+        }
+        commands.append({kFfprobe, V::sumPacketBytesArguments(stream, output)});
+        for (const QString& piece : pieces) {
+            commands.append({kFfprobe, V::sumPacketBytesArguments(stream, piece)});
+        }
+    }
+    const auto format = [](const QString& file) {
+        return QStringList{"-v", "quiet", "-print_format", "json", "-show_format", file};
+    };
+    commands.append({kFfprobe, format(output)});
+    for (const QString& piece : pieces) {
+        commands.append({kFfprobe, format(piece)});
+    }
+    commands.append({kFfprobe, format(output)});
+    commands.append({kFfprobe, V::streamDurationArguments(QStringLiteral("a:0"), output)});
+    return commands;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+
+    const qint64 targetBytes =
+        qEnvironmentVariableIntValue("QUORVEL_BENCH_VERIFY_MIB") > 0
+            ? qint64(qEnvironmentVariableIntValue("QUORVEL_BENCH_VERIFY_MIB")) << 20
+            : qint64(1) << 30;
+    const QString base = qEnvironmentVariable("QUORVEL_BENCH_DIR", QDir::tempPath());
+    QTemporaryDir data(QDir(base).filePath(QStringLiteral("quorvel-bench-verify-XXXXXX")));
+    if (!data.isValid()) {
+        die(QStringLiteral("cannot make a data folder in %1").arg(base));
+    }
+    QDir dir(data.path());
+
+    // One high-bitrate camera-like piece, copied until the pieces add up to the target.
+    say(QStringLiteral("making pieces in %1").arg(data.path()));
+    const QString first = dir.filePath(QStringLiteral("DJI_0001.MP4"));
+    runByHand(kFfmpeg,
+              {"-v",
+               "error",
+               "-y",
+               "-f",
+               "lavfi",
+               "-i",
+               "testsrc2=size=1920x1080:rate=30:duration=30",
+               "-f",
+               "lavfi",
+               "-i",
+               "sine=frequency=440:sample_rate=48000:duration=30",
+               "-c:v",
+               "libx264",
+               "-preset",
+               "ultrafast",
+               "-qp",
+               "0",
+               "-pix_fmt",
+               "yuv420p",
+               "-c:a",
+               "aac",
+               first},
+              QProcess::nullDevice());
+    const qint64 pieceBytes = QFileInfo(first).size();
+    if (pieceBytes <= 0) {
+        die(QStringLiteral("ffmpeg made no piece"));
+    }
+    QStringList pieces{first};
+    while (pieceBytes * pieces.size() < targetBytes) {
+        const QString next =
+            dir.filePath(QStringLiteral("DJI_%1.MP4").arg(pieces.size() + 1, 4, 10, QChar('0')));
+        if (!QFile::copy(first, next)) {
+            die(QStringLiteral("cannot copy a piece"));
+        }
+        pieces << next;
+    }
+    const QString output = dir.filePath(QStringLiteral("out/joined.MP4"));
+    dir.mkpath(QStringLiteral("out"));
+    if (!await(joinPieces(pieces, output))) {
+        die(QStringLiteral("the join failed"));
+    }
+    const qint64 joinedBytes = QFileInfo(output).size();
+    say(QStringLiteral("join: %1 pieces, %2 MiB").arg(pieces.size()).arg(joinedBytes >> 20));
+
+    SourceTargetVerifier::SourceTargetInput input;
+    input.sourceSegments = pieces;
+    input.outputURL = output;
+    input.hasAudio = true;
+    for (const QString& piece : pieces) {
+        input.sourceParams.push_back(StreamParameterGuard::probe(piece).value());
+    }
+
+    QStringList everything = pieces;
+    everything << output;
+    readAll(everything); // the same warm page cache for every figure below
+    const double plain = seconds([&] { readAll(everything); });
+    say(QStringLiteral("plain read of pieces and output: %1 s").arg(plain, 0, 'f', 2));
+
+    SourceTargetVerifier verifier;
+    const QString scratch = dir.filePath(QStringLiteral("typed-output.txt"));
+    const auto fastByHand = [&] {
+        for (const auto& [program, arguments] : fastCommands(pieces, output)) {
+            runByHand(program, arguments, scratch);
+        }
+    };
+    const QString list = dir.filePath(QStringLiteral("typed-list.txt"));
+    const auto hashByHand = [&] {
+        QFile file(list);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(FFmpegWrapper::concatListContents(pieces).value().toUtf8()) < 0) {
+            die(QStringLiteral("cannot write the list"));
+        }
+        file.close();
+        runByHand(kFfprobe, StreamParameterGuard::probeArguments(output), scratch);
+        const auto maps = SourceTargetVerifier::hashMapArguments(true, std::nullopt, std::nullopt);
+        runByHand(kFfmpeg, SourceTargetVerifier::sourceHashArguments(list, maps.source), scratch);
+        runByHand(kFfmpeg, SourceTargetVerifier::outputHashArguments(output, maps.output), scratch);
+    };
+
+    QList<VerificationCheck> fastChecks;
+    const double fast = seconds([&] { fastChecks = await(verifier.runFastChecks(input)); });
+    const double fastTyped = seconds(fastByHand);
+    SourceTargetResult thorough;
+    const double exact = seconds([&] { thorough = await(verifier.verify(input)); });
+    const double exactTyped = seconds([&] {
+        fastByHand();
+        hashByHand();
+    });
+
+    SourceTargetResult fastRun;
+    fastRun.checks = fastChecks;
+    say(QStringLiteral("fast tier: %1 s (%2), by hand %3 s, ratio %4, passes %5")
+            .arg(fast, 0, 'f', 2)
+            .arg(fastRun.summary())
+            .arg(fastTyped, 0, 'f', 2)
+            .arg(fast / fastTyped, 0, 'f', 3)
+            .arg(fast / plain, 0, 'f', 2));
+    say(QStringLiteral("byte-exact tier: %1 s (%2), by hand %3 s, ratio %4, passes %5")
+            .arg(exact, 0, 'f', 2)
+            .arg(thorough.summary())
+            .arg(exactTyped, 0, 'f', 2)
+            .arg(exact / exactTyped, 0, 'f', 3)
+            .arg(exact / plain, 0, 'f', 2));
+    say(QStringLiteral("target: ratio at most 1.05"));
+    return 0;
+}
