@@ -1,6 +1,7 @@
 #include "Discovery/RecordingIntegrity.h"
 
 #include "Discovery/TimecodeDisclosure.h"
+#include "Media/BlockingWorkPool.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>
@@ -180,9 +181,11 @@ RecordingIntegrity RecordingIntegrity::evaluateNow(const RecordGroup& group,
 
 QCoro::Task<RecordingIntegrity>
 RecordingIntegrity::evaluate(RecordGroup group, ConversionSettings settings, QTimeZone calendar) {
-    QFuture<RecordingIntegrity> evaluating = QtConcurrent::run([group, settings, calendar] {
-        return evaluateNow(group, settings, calendar, QDateTime::currentDateTimeUtc());
-    });
+    // A sidecar on a card that went away can block its read: not the global pool.
+    QFuture<RecordingIntegrity> evaluating =
+        QtConcurrent::run(&blockingWorkPool(), [group, settings, calendar] {
+            return evaluateNow(group, settings, calendar, QDateTime::currentDateTimeUtc());
+        });
     const RecordingIntegrity result = co_await evaluating;
     co_return result;
 }

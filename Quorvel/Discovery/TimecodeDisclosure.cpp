@@ -1,5 +1,6 @@
 #include "Discovery/TimecodeDisclosure.h"
 
+#include "Media/BlockingWorkPool.h"
 #include "Media/SRTParser.h"
 #include "Media/SidecarFile.h"
 #include "Media/SourceTimecodeReader.h"
@@ -64,9 +65,11 @@ QCoro::Task<TimecodeDisclosure> TimecodeDisclosure::make(ConversionJob job, QTim
     }
 
     const double frameRate = disclosure.frameRate;
-    QFuture<DatedFacts> dating = QtConcurrent::run([job, first, frameRate, calendar] {
-        return readDatedFacts(job, first, frameRate, calendar);
-    });
+    // The sidecar and attribute reads can block on a card that went away.
+    QFuture<DatedFacts> dating =
+        QtConcurrent::run(&blockingWorkPool(), [job, first, frameRate, calendar] {
+            return readDatedFacts(job, first, frameRate, calendar);
+        });
     const DatedFacts facts = co_await dating;
     disclosure.appliedTimecode = facts.appliedTimecode;
     disclosure.origin = facts.origin;
