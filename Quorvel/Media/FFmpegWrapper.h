@@ -125,6 +125,9 @@ public:
     // The concat demuxer's list; refuses a path that is not absolute or holds a
     // control character, since either could change what the list says.
     static Result<QString, FFmpegError> concatListContents(const QStringList& segments);
+    // Reads the list's pieces as stored: "-auto_convert 0" keeps the concat
+    // demuxer from rewriting their H.264 packets.
+    static QStringList concatInputArguments(const QString& listPath);
     static QStringList concatArguments(const QString& listPath, const QString& stagedOutput,
                                        const std::optional<QString>& creationTime,
                                        const std::optional<QString>& timecode,

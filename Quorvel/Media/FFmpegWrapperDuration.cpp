@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <cmath>
 #include <limits>
@@ -11,34 +10,17 @@
 using StreamParameterGuard::GuardError;
 
 Result<qint64, GuardError> FFmpegWrapper::probeDurationMilliseconds(const QString& file) {
-    const std::optional<QString> ffprobe =
-        BundledToolResolver().url(BundledToolResolver::Tool::ffprobe);
-    if (!ffprobe) {
-        return GuardError::probeFailed(QStringLiteral("ffprobe binary not found"));
-    }
     const QString fileName = QFileInfo(file).fileName();
-
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
     // An absolute path can be neither an option ("-…") nor a protocol ("name:…").
-    process.start(*ffprobe,
-                  {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"),
-                   QStringLiteral("json"), QStringLiteral("-show_format"),
-                   QFileInfo(file).absoluteFilePath()},
-                  QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        return GuardError::probeFailed(process.errorString());
+    const auto output = StreamParameterGuard::runFFprobe(
+        {QStringLiteral("-v"), QStringLiteral("quiet"), QStringLiteral("-print_format"),
+         QStringLiteral("json"), QStringLiteral("-show_format"),
+         QFileInfo(file).absoluteFilePath()},
+        fileName);
+    if (!output.ok()) {
+        return output.error();
     }
-    // QProcess buffers standard output while it waits, so the pipe never fills.
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAllStandardOutput();
-    const int status = process.exitCode();
-    if (process.exitStatus() != QProcess::NormalExit || status != 0) {
-        return GuardError::probeFailed(
-            QStringLiteral("exit code %1 for %2").arg(status).arg(fileName));
-    }
-    return durationMillisecondsFromJson(output, fileName);
+    return durationMillisecondsFromJson(output.value(), fileName);
 }
 
 Result<qint64, GuardError> FFmpegWrapper::durationMillisecondsFromJson(const QByteArray& json,

@@ -256,24 +256,25 @@ FFmpegWrapper::concatListContents(const QStringList& segments) {
     return text;
 }
 
+QStringList FFmpegWrapper::concatInputArguments(const QString& listPath) {
+    return {QStringLiteral("-f"),
+            QStringLiteral("concat"),
+            QStringLiteral("-safe"),
+            QStringLiteral("0"),
+            QStringLiteral("-auto_convert"),
+            QStringLiteral("0"),
+            QStringLiteral("-i"),
+            listPath};
+}
+
 QStringList FFmpegWrapper::concatArguments(const QString& listPath, const QString& stagedOutput,
                                            const std::optional<QString>& creationTime,
                                            const std::optional<QString>& timecode,
                                            std::optional<qint64> dataStreamIndex) {
-    // "-auto_convert 0" keeps the demuxer from rewriting the pieces' H.264
-    // packets, so the joined streams are bit-identical to their sources.
-    QStringList args{QStringLiteral("-f"),
-                     QStringLiteral("concat"),
-                     QStringLiteral("-safe"),
-                     QStringLiteral("0"),
-                     QStringLiteral("-auto_convert"),
-                     QStringLiteral("0"),
-                     QStringLiteral("-i"),
-                     listPath,
-                     QStringLiteral("-map"),
-                     QStringLiteral("0:v:0"),
-                     QStringLiteral("-map"),
-                     QStringLiteral("0:a?")};
+    // The joined streams are bit-identical to their sources.
+    QStringList args = concatInputArguments(listPath);
+    args << QStringLiteral("-map") << QStringLiteral("0:v:0") << QStringLiteral("-map")
+         << QStringLiteral("0:a?");
     if (dataStreamIndex) {
         args << QStringLiteral("-map") << QStringLiteral("0:%1").arg(*dataStreamIndex)
              << QStringLiteral("-c") << QStringLiteral("copy") << QStringLiteral("-copy_unknown");

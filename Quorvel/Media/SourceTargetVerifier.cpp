@@ -1,6 +1,7 @@
 #include "Media/SourceTargetVerifier.h"
 
 #include "Core/TimecodeFormatter.h"
+#include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 
 #include <QMutexLocker>
@@ -320,70 +321,52 @@ SourceTargetVerifier::compareStreamHashes(const QStringList& source, const QStri
 
 QStringList SourceTargetVerifier::sourceHashArguments(const QString& listFile,
                                                       const QStringList& maps) {
-    // The concat demuxer would otherwise rewrite H.264 packets into Annex B
-    // form while the output is hashed as stored, and identical content would
-    // hash differently.
-    return QStringList{QStringLiteral("-f"),
-                       QStringLiteral("concat"),
-                       QStringLiteral("-safe"),
-                       QStringLiteral("0"),
-                       QStringLiteral("-auto_convert"),
-                       QStringLiteral("0"),
-                       QStringLiteral("-i"),
-                       listFile}
-           << maps << QStringList{QStringLiteral("-c"),    QStringLiteral("copy"),
-                                  QStringLiteral("-hash"), QStringLiteral("md5"),
-                                  QStringLiteral("-f"),    QStringLiteral("streamhash"),
-                                  QStringLiteral("-")};
+    // Read as stored, like the join reads them: rewritten into Annex B form
+    // the pieces would hash differently from an untouched output.
+    return FFmpegWrapper::concatInputArguments(listFile) << maps << hashOutputArguments();
 }
 
 QStringList SourceTargetVerifier::outputHashArguments(const QString& output,
                                                       const QStringList& maps) {
-    return QStringList{QStringLiteral("-i"), output}
-           << maps << QStringList{QStringLiteral("-c"),    QStringLiteral("copy"),
-                                  QStringLiteral("-hash"), QStringLiteral("md5"),
-                                  QStringLiteral("-f"),    QStringLiteral("streamhash"),
-                                  QStringLiteral("-")};
+    return QStringList{QStringLiteral("-i"), output} << maps << hashOutputArguments();
+}
+
+QStringList SourceTargetVerifier::hashOutputArguments() {
+    return {QStringLiteral("-c"),  QStringLiteral("copy"), QStringLiteral("-hash"),
+            QStringLiteral("md5"), QStringLiteral("-f"),   QStringLiteral("streamhash"),
+            QStringLiteral("-")};
+}
+
+QStringList SourceTargetVerifier::streamEntryArguments(const QString& stream,
+                                                       const QString& entries,
+                                                       const QString& file) {
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-select_streams"),
+            stream,
+            QStringLiteral("-show_entries"),
+            entries,
+            QStringLiteral("-of"),
+            QStringLiteral("csv=p=0"),
+            file};
 }
 
 QStringList SourceTargetVerifier::countPacketsArguments(const QString& stream,
                                                         const QString& file) {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-select_streams"),
-            stream,
-            QStringLiteral("-count_packets"),
-            QStringLiteral("-show_entries"),
-            QStringLiteral("stream=nb_read_packets"),
-            QStringLiteral("-of"),
-            QStringLiteral("csv=p=0"),
-            file};
+    QStringList arguments =
+        streamEntryArguments(stream, QStringLiteral("stream=nb_read_packets"), file);
+    arguments.insert(4, QStringLiteral("-count_packets"));
+    return arguments;
 }
 
 QStringList SourceTargetVerifier::sumPacketBytesArguments(const QString& stream,
                                                           const QString& file) {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-select_streams"),
-            stream,
-            QStringLiteral("-show_entries"),
-            QStringLiteral("packet=size"),
-            QStringLiteral("-of"),
-            QStringLiteral("csv=p=0"),
-            file};
+    return streamEntryArguments(stream, QStringLiteral("packet=size"), file);
 }
 
 QStringList SourceTargetVerifier::streamDurationArguments(const QString& stream,
                                                           const QString& file) {
-    return {QStringLiteral("-v"),
-            QStringLiteral("error"),
-            QStringLiteral("-select_streams"),
-            stream,
-            QStringLiteral("-show_entries"),
-            QStringLiteral("stream=duration"),
-            QStringLiteral("-of"),
-            QStringLiteral("csv=p=0"),
-            file};
+    return streamEntryArguments(stream, QStringLiteral("stream=duration"), file);
 }
 
 QStringList SourceTargetVerifier::timecodeTagArguments(const QString& file) {

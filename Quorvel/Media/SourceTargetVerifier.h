@@ -175,6 +175,15 @@ public:
     QProcess* currentProcess() const;
 
 private:
+    // "-v error -select_streams <stream> -show_entries <entries> -of csv=p=0 <file>".
+    static QStringList streamEntryArguments(const QString& stream, const QString& entries,
+                                            const QString& file);
+    // Stream copy into ffmpeg's MD5 stream-hash muxer on standard output.
+    static QStringList hashOutputArguments();
+    // The standard output of an ffprobe run that exited 0; nothing when there
+    // is no ffprobe or the run failed.
+    QCoro::Task<std::optional<QString>> probeText(QStringList arguments);
+
     // An optional "+" or "-" and ASCII digits that fit 64 bits; nothing else.
     static std::optional<qint64> readDecimal(const QString& text);
     // Spaces and tabs only, as the tools pad their csv lines.

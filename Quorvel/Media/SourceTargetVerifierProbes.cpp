@@ -89,17 +89,23 @@ SourceTargetVerifier::runCapturingStdout(QString executable, QStringList argumen
     co_return CapturedOutput{decodeUtf8(bytes), status};
 }
 
-QCoro::Task<qint64> SourceTargetVerifier::countPackets(QString file, QString stream) {
+QCoro::Task<std::optional<QString>> SourceTargetVerifier::probeText(QStringList arguments) {
     const auto tool = ffprobe();
     if (!tool) {
-        co_return -1;
+        co_return std::nullopt;
     }
-    auto running = runCapturingStdout(*tool, countPacketsArguments(stream, file));
+    auto running = runCapturingStdout(*tool, arguments);
     const CapturedOutput run = co_await std::move(running);
     if (run.status != 0) {
-        co_return -1;
+        co_return std::nullopt;
     }
-    co_return readDecimal(run.text.trimmed()).value_or(-1);
+    co_return run.text;
+}
+
+QCoro::Task<qint64> SourceTargetVerifier::countPackets(QString file, QString stream) {
+    auto probing = probeText(countPacketsArguments(stream, file));
+    const std::optional<QString> text = co_await std::move(probing);
+    co_return text ? readDecimal(text->trimmed()).value_or(-1) : -1;
 }
 
 QCoro::Task<QList<qint64>> SourceTargetVerifier::countPackets(QStringList files, QString stream) {
@@ -113,18 +119,14 @@ QCoro::Task<QList<qint64>> SourceTargetVerifier::countPackets(QStringList files,
 }
 
 QCoro::Task<qint64> SourceTargetVerifier::sumPacketBytes(QString file, QString stream) {
-    const auto tool = ffprobe();
-    if (!tool) {
-        co_return -1;
-    }
-    auto running = runCapturingStdout(*tool, sumPacketBytesArguments(stream, file));
-    const CapturedOutput run = co_await std::move(running);
-    if (run.status != 0) {
+    auto probing = probeText(sumPacketBytesArguments(stream, file));
+    const std::optional<QString> text = co_await std::move(probing);
+    if (!text) {
         co_return -1;
     }
     qint64 sum = 0;
     bool anyNumber = false;
-    for (const QString& line : run.text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         // A packet that carries side data (AAC priming, for one) is printed
         // as "338," with its empty side-data section after the comma; its
         // size still counts, or an honest join would not add up.
@@ -148,17 +150,13 @@ QCoro::Task<QList<qint64>> SourceTargetVerifier::sumPacketBytes(QStringList file
 
 QCoro::Task<std::optional<qint64>>
 SourceTargetVerifier::streamDurationMilliseconds(QString file, QString stream) {
-    const auto tool = ffprobe();
-    if (!tool) {
-        co_return std::nullopt;
-    }
-    auto running = runCapturingStdout(*tool, streamDurationArguments(stream, file));
-    const CapturedOutput run = co_await std::move(running);
-    if (run.status != 0) {
+    auto probing = probeText(streamDurationArguments(stream, file));
+    const std::optional<QString> text = co_await std::move(probing);
+    if (!text) {
         co_return std::nullopt;
     }
     bool ok = false;
-    const double seconds = run.text.trimmed().toDouble(&ok);
+    const double seconds = text->trimmed().toDouble(&ok);
     if (!ok || !std::isfinite(seconds) || seconds <= 0) {
         co_return std::nullopt;
     }
@@ -167,16 +165,12 @@ SourceTargetVerifier::streamDurationMilliseconds(QString file, QString stream) {
 
 QCoro::Task<SourceTargetVerifier::TimecodeTag>
 SourceTargetVerifier::outputTimecodeTag(QString file) {
-    const auto tool = ffprobe();
-    if (!tool) {
+    auto probing = probeText(timecodeTagArguments(file));
+    const std::optional<QString> text = co_await std::move(probing);
+    if (!text) {
         co_return TimecodeTag{std::nullopt, false};
     }
-    auto running = runCapturingStdout(*tool, timecodeTagArguments(file));
-    const CapturedOutput run = co_await std::move(running);
-    if (run.status != 0) {
-        co_return TimecodeTag{std::nullopt, false};
-    }
-    for (const QString& line : run.text.split(QLatin1Char('\n'))) {
+    for (const QString& line : text->split(QLatin1Char('\n'))) {
         const QString value = trimBlanks(line);
         if (!value.isEmpty()) {
             co_return TimecodeTag{value, true};

@@ -157,17 +157,24 @@ QStringList probeArguments(const QString& filePath) {
 }
 
 Result<SegmentStreamInfo, GuardError> probe(const QString& filePath) {
+    const QString fileName = QFileInfo(filePath).fileName();
+    const auto output = runFFprobe(probeArguments(filePath), fileName);
+    if (!output.ok()) {
+        return output.error();
+    }
+    return streamInfoFromJson(output.value(), fileName);
+}
+
+Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName) {
     const std::optional<QString> ffprobe =
         BundledToolResolver().url(BundledToolResolver::Tool::ffprobe);
     if (!ffprobe) {
         return GuardError::probeFailed(QStringLiteral("ffprobe binary not found"));
     }
-    const QString fileName = QFileInfo(filePath).fileName();
-
     QProcess process;
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(*ffprobe, probeArguments(filePath), QIODevice::ReadOnly);
+    process.start(*ffprobe, arguments, QIODevice::ReadOnly);
     if (!process.waitForStarted(-1)) {
         return GuardError::probeFailed(process.errorString());
     }
@@ -180,7 +187,7 @@ Result<SegmentStreamInfo, GuardError> probe(const QString& filePath) {
         return GuardError::probeFailed(
             QStringLiteral("exit code %1 for %2").arg(status).arg(fileName));
     }
-    return streamInfoFromJson(output, fileName);
+    return output;
 }
 
 Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,

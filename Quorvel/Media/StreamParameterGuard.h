@@ -41,6 +41,11 @@ QStringList probeArguments(const QString& filePath);
 // time-out): run it off the GUI thread.
 Result<SegmentStreamInfo, GuardError> probe(const QString& filePath);
 
+// One blocking ffprobe run: its standard output, or probeFailed when there is
+// no ffprobe, it cannot start ("the system's text") or it exits non-zero
+// ("exit code N for <fileName>"). Standard error goes to the null device.
+Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName);
+
 // Reads ffprobe's JSON output (from probeArguments) into the stream facts;
 // keys it does not know, such as the format's duration, are ignored. The
 // file name is used only in messages.
