@@ -2,6 +2,8 @@
 
 #include "Core/ConversionJob.h"
 #include "Core/ProgressMetrics.h"
+#include "Media/FFmpegWrapper.h"
+#include "Media/SourceTargetVerifier.h"
 #include "Queue/ConversionEstimate.h"
 #include "Queue/FreeSpacePreflight.h"
 #include "Queue/QueueFileIO.h"
@@ -16,8 +18,11 @@
 #include <QTimeZone>
 #include <QUuid>
 
+#include <qcoro/qcorotask.h>
+
 #include <functional>
 #include <optional>
+#include <variant>
 
 class SpeedTracker;
 
@@ -189,6 +194,77 @@ public:
     void endSecurityScopedAccess(const QString& folder);
     const QSet<QString>& accessedFolders() const { return m_accessedFolders; }
 
+    // --- editing operations ----------------------------------------------------
+    // Appends the job under a name that no job or file takes (nor its ".SRT"
+    // sidecar's name, when a piece has telemetry), recording its sources'
+    // identities; saves. Starts a run only when autoStart is set. Returns the
+    // save's result.
+    bool addJob(ConversionJob job, bool autoStart = false);
+    // A running job (preparing or active) is never removed.
+    void removeJob(const QUuid& id);
+    void clearPendingJobs();
+    void clearFinishedJobs();
+    // Removes every job but the running ones.
+    void clearQueue();
+    // A failed or cancelled job becomes pending again under a free name; a
+    // held job is released.
+    void retryJob(const QUuid& id);
+    // Makes held jobs (all, or the one with the id) runnable; undone when the
+    // release cannot be saved, so held jobs never run unattended.
+    void releaseHeldJobs(const std::optional<QUuid>& id = std::nullopt);
+    // Starts a run unless one is under way; the user's Start (automatic
+    // false) first releases every held job.
+    void startProcessing(bool automatic = false);
+    // Stops the running join and cancels the current job and every pending one.
+    void stopAll();
+    // A typed start timecode for the job; run time only, never saved.
+    void setTimecodeOverride(const std::optional<QString>& timecode, const QUuid& jobID);
+    // Pending, no admission in flight, but kept back for the user's Start;
+    // with an id, only the job of that id.
+    static bool isReleasableHeldJob(const ConversionJob& job, const std::optional<QUuid>& id);
+
+    // --- processing ----------------------------------------------------------
+    // Everything a join step can fail with.
+    using JobError = FFmpegWrapper::JoinError;
+    static QString describe(const JobError& error);
+    // Whether one immediate retry may help.
+    static bool isTransient(const JobError& error);
+
+    // One processing run: every runnable job, one at a time, in list order,
+    // until none is left. Returns at once when a run is under way.
+    QCoro::Task<> processQueue();
+    // Preflight, join, then the success or failure path of one job.
+    QCoro::Task<> processJob(ConversionJob job);
+    // One join attempt: stamps, staging, the join, publication and the
+    // telemetry sidecar. The published outputs, or why there are none.
+    QCoro::Task<Result<QStringList, JobError>> runJoin(ConversionJob job);
+    QCoro::Task<Result<QStringList, JobError>>
+    publishJoinedOutput(ConversionJob job, QString staged, QString stagingFolder, bool stagedInTemp,
+                        std::function<void(double)> copyProgress);
+    // Copies a joined file from the temporary folder into the destination's
+    // folder in 8 MiB chunks, then publishes it by an exclusive rename; the
+    // source file is removed once published. Blocking; any thread.
+    static Result<Done, OutputPublication::Failure>
+    publishByCopy(const QString& source, const QString& destination,
+                  const std::function<void(double)>& progress);
+    QCoro::Task<Result<Done, OutputPublication::Failure>>
+    publishByCopyInBackground(QString source, QString destination,
+                              std::function<void(double)> progress);
+    // Writes the stitched ".SRT" sidecar beside the published output. Only a
+    // sidecar name taken meanwhile fails it; every other problem is logged.
+    QCoro::Task<Result<Done, OutputPublication::Conflict>> stitchTelemetry(ConversionJob job);
+
+    // --- verification --------------------------------------------------------
+    // The fast checks of a completed job, escalated to the byte-exact hash
+    // when they warn or fail.
+    QCoro::Task<> autoVerifyFast(QUuid jobID);
+    QCoro::Task<> thoroughVerify(QUuid jobID, QString reason = QStringLiteral("manual"));
+    static SourceTargetVerifier::SourceTargetInput makeVerificationInput(const ConversionJob& job);
+    // The job's verification state for a result.
+    static VerificationStatus verificationStatus(const SourceTargetResult& result);
+    void applyVerificationResult(const SourceTargetResult& result, const QUuid& jobID);
+    void logVerificationSummary(const SourceTargetResult& result, const QString& jobName);
+
 signals:
     void jobsChanged();
     void isProcessingChanged();
@@ -209,6 +285,30 @@ private:
     void recoverUnreadableQueue(const QString& queueFile, const QString& reason);
     void setSlowSpeedWarning(const std::optional<SlowSpeedWarning>& warning);
     void setJobProgress(const QUuid& jobId, double progress);
+
+    // Which join attempt of which job a relayed report belongs to. Reports of
+    // an attempt that is no longer the running one are dropped, so a finished
+    // or idle queue never shows a stale value.
+    struct RelayTicket {
+        QUuid jobId;
+        quint64 attempt = 0;
+        bool operator==(const RelayTicket&) const = default;
+    };
+    struct JoinRelays {
+        std::function<void(double, const QString&)> progress;
+        std::function<void(double)> copyProgress;
+        std::function<void(const ProgressMetrics&)> metrics;
+        std::function<void(const QString&)> log;
+    };
+    JoinRelays makeJoinRelays(const RelayTicket& ticket, double weight, double totalDuration,
+                              const QString& stagedOutput);
+    std::function<void(const QString&)> makeJobLogRelay(const QUuid& jobId);
+    // The job is still the one this run works on and Stop has not cancelled it.
+    bool isCurrentActiveJob(const QUuid& jobId) const;
+    void endJob(const QUuid& jobId, const QString& sourceFolder, SecurityScopedAccessResult source,
+                const QString& outputFolder, SecurityScopedAccessResult output);
+    void finishVerification(const SourceTargetResult& result, const QUuid& jobID,
+                            const QString& jobName);
 
     // --- stored state ---------------------------------------------------------
     QList<ConversionJob> m_jobs;
@@ -233,4 +333,8 @@ private:
     const PreserveUnreadableQueue m_preserveUnreadableQueue;
     const Services m_services;
     std::optional<QString> m_queueFilePath;
+    FFmpegWrapper m_ffmpeg;
+    SourceTargetVerifier m_verifier;
+    std::optional<RelayTicket> m_activeRelay;
+    quint64 m_joinAttempts = 0;
 };

@@ -22,6 +22,19 @@ struct QueueManagerTestProbe {
         queue.m_sessionBytesDone = sessionBytes;
         queue.m_sessionSecondsDone = sessionSeconds;
     }
+    // The relays of a join attempt, and the attempt the queue takes as running.
+    static QueueManager::JoinRelays joinRelays(QueueManager& queue, const QUuid& job,
+                                               quint64 attempt) {
+        return queue.makeJoinRelays({job, attempt}, 1.0, 600.0, QStringLiteral("/tmp/out.mp4"));
+    }
+    static void setRunningAttempt(QueueManager& queue, const QUuid& job, quint64 attempt) {
+        queue.m_currentJobId = job;
+        queue.m_activeRelay = QueueManager::RelayTicket{job, attempt};
+    }
+    static void endRunningJob(QueueManager& queue) {
+        queue.m_currentJobId.reset();
+        queue.m_activeRelay.reset();
+    }
 };
 
 namespace QueueTest {
