@@ -30,7 +30,10 @@ const QString kChangedWhileReading = QStringLiteral("File changed while reading 
 const QString kInvalidDuration = QStringLiteral("Could not read a valid duration");
 
 // Discovery waits on the file system and on ffprobe, either of which can hang
-// on a dead card or network mount; it must never starve the global pool.
+// on a dead card or network mount. A whole scan holds its thread for minutes,
+// and the main window and every watch folder may scan at once, so scans get a
+// pool of their own rather than the small one for single blocking steps: a
+// stuck card must not hold up a join's probes or a verification.
 QThreadPool& discoveryPool() {
     static QThreadPool* pool = [] {
         auto* created = new QThreadPool;
