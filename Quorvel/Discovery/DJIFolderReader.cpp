@@ -1,6 +1,5 @@
 #include "Discovery/DJIFolderReader.h"
 
-#include "Core/BundledToolResolver.h"
 #include "Discovery/ScalarTextOrder.h"
 #include "Media/StreamParameterGuard.h"
 
@@ -9,7 +8,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QSet>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -216,29 +214,14 @@ std::optional<WatchFileGeneration> fileGeneration(const QString& path) {
 Result<ProbedMetadata, QString> probeMetadataBlocking(const QString& path) {
     const QString name = QFileInfo(path).fileName();
     using StreamParameterGuard::GuardError;
-    const std::optional<QString> tool =
-        BundledToolResolver().url(BundledToolResolver::Tool::ffprobe);
-    if (!tool) {
-        return GuardError::probeFailed(QStringLiteral("ffprobe binary not found")).message();
-    }
     // One run serves both the duration and creation date (the format section)
     // and the stream facts, so a card costs one tool run per video.
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(*tool, StreamParameterGuard::probeArguments(path), QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        return GuardError::probeFailed(process.errorString()).message();
+    Result<QByteArray, GuardError> run =
+        StreamParameterGuard::runFFprobe(StreamParameterGuard::probeArguments(path), name);
+    if (!run.ok()) {
+        return run.error().message();
     }
-    // Reading while the tool runs keeps a large stream list from filling the pipe.
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAllStandardOutput();
-    // After a signal Qt reports the signal number as the exit code.
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        return GuardError::probeFailed(
-                   QStringLiteral("exit code %1 for %2").arg(process.exitCode()).arg(name))
-            .message();
-    }
+    const QByteArray& output = run.value();
 
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(output, &parseError);

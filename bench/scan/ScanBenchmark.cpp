@@ -118,16 +118,12 @@ QStringList buildCard(const QString& root, const QString& scratch) {
 
 // What any scan must pay at least: one ffprobe run per video, one after another.
 qint64 plainProbes(const QStringList& videos) {
-    const QString ffprobe = tool(BundledToolResolver::Tool::ffprobe);
     QElapsedTimer timer;
     timer.start();
     for (const QString& video : videos) {
-        QProcess process;
-        process.setStandardInputFile(QProcess::nullDevice());
-        process.setStandardErrorFile(QProcess::nullDevice());
-        process.start(ffprobe, StreamParameterGuard::probeArguments(video), QIODevice::ReadOnly);
-        process.waitForFinished(-1);
-        if (process.readAllStandardOutput().isEmpty()) {
+        const auto run = StreamParameterGuard::runFFprobe(
+            StreamParameterGuard::probeArguments(video), QFileInfo(video).fileName());
+        if (!run.ok() || run.value().isEmpty()) {
             die("ffprobe gave nothing for " + video);
         }
     }
