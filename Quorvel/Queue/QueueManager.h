@@ -115,6 +115,10 @@ public:
     bool isProcessing() const { return m_isProcessing; }
     bool isVerifying() const { return m_isVerifying; }
     SpeedTracker& speedTracker() const { return *m_speedTracker; }
+    // Runs the joins; the recordings view borrows it for thumbnails.
+    FFmpegWrapper& ffmpeg() { return m_ffmpeg; }
+    // Verifies published outputs against their sources.
+    SourceTargetVerifier& sourceTargetVerifier() { return m_verifier; }
     const std::optional<QUuid>& currentJobId() const { return m_currentJobId; }
     const std::optional<QUuid>& currentVerificationJobId() const {
         return m_currentVerificationJobId;
