@@ -352,3 +352,33 @@ TEST(QueueProcessing, ReportsOfAnEndedAttemptAreDropped) {
     EXPECT_EQ(queue->jobs().first().progress, 0.4);
     EXPECT_EQ(queue->consoleLines().size(), lines);
 }
+
+TEST(QueueProcessing, AJobStoppedAfterPublicationIsNeverMarkedCompleted) {
+    QueueRig r;
+    const QString clip = r.card.makeClipWithSidecar(QStringLiteral("a/DJI_0001.MP4"),
+                                                    "1\n00:00:00,000 --> 00:00:01,000\nfirst\n\n");
+    r.queue->addJob(jobFor(scan(QFileInfo(clip).absolutePath()).first(), r.out, "late"));
+    // Stop arrives while the telemetry is stitched, the video already in place.
+    bool stopped = false;
+    QObject::connect(r.queue.get(), &QueueManager::consoleChanged, r.queue.get(), [&] {
+        if (!stopped && r.queue->consoleLines().last().contains("Stitching telemetry")) {
+            stopped = true;
+            r.queue->stopAll();
+        }
+    });
+
+    runToEnd(*r.queue);
+
+    ASSERT_TRUE(stopped);
+    const ConversionJob& job = jobAt(*r.queue, 0);
+    EXPECT_EQ(job.status, JobStatus::cancelled());
+    EXPECT_EQ(job.verificationStatus, VerificationStatus::unverified());
+    EXPECT_EQ(job.actualOutputPathStrings, QStringList{r.out + "/late.mp4"})
+        << "the published video is recorded, so a retry takes a new name";
+    EXPECT_EQ(linesStartingWith(*r.queue, "Job cancelled: late.mp4").size(), 1);
+    EXPECT_TRUE(linesStartingWith(*r.queue, "SUCCESS").isEmpty());
+    EXPECT_TRUE(stagingFolders(r.out).isEmpty());
+
+    r.queue->retryJob(job.id);
+    EXPECT_EQ(QFileInfo(jobAt(*r.queue, 0).destinationPathString).fileName(), "late (1).mp4");
+}
