@@ -127,7 +127,12 @@ runJoin(std::weak_ptr<FFmpegWrapper::RunnerState> runner, std::optional<QString>
         // temporaries of a co_await expression twice.
         QFuture<Result<Done, GuardError>> checking =
             QtConcurrent::run(&blockingWorkPool(), [segments, log] {
-                return StreamParameterGuard::checkCompatibility(segments, log);
+                return StreamParameterGuard::checkCompatibility(segments,
+                                                                [log](const QString& line) {
+                                                                    if (log) {
+                                                                        log(line);
+                                                                    }
+                                                                });
             });
         const Result<Done, GuardError> compatible = co_await checking;
         if (!compatible.ok()) {

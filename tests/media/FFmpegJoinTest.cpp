@@ -365,3 +365,13 @@ TEST(FFmpegJoinHelpers, TelemetryLayoutComparesPresenceOnly) {
     EXPECT_EQ(FFmpegWrapper::telemetryStreamIndex({with, with, without}, {"a", "b"}).error().detail,
               "segment 3 (segment 3) has no gpmd stream, expected a gpmd stream (from segment 1)");
 }
+
+TEST(FFmpegJoin, CallbacksAreOptional) {
+    MediaFixture card;
+    const QStringList segments{card.makeClip("DJI_0001.MP4"), card.makeClip("DJI_0002.MP4")};
+    FFmpegWrapper wrapper;
+    const JoinResult result = finish(wrapper.join(segments, card.path("out.mp4"), std::nullopt,
+                                                  std::nullopt, true, std::nullopt, true, {}, {}));
+    deliverPosted();
+    EXPECT_TRUE(result.ok()) << messageOf(result).toStdString();
+}
