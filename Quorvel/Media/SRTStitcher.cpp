@@ -1,5 +1,6 @@
 #include "Media/SRTStitcher.h"
 
+#include "Media/FFmpegWrapper.h"
 #include "Media/SidecarFile.h"
 
 #include <QFileInfo>
@@ -53,6 +54,18 @@ stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& 
             .arg(stitched.cues.size())
             .arg(pieces.size()));
     return std::optional(SRTParser::serialize(stitched));
+}
+
+Result<std::optional<QString>, StreamParameterGuard::GuardError>
+stitchSidecars(const QList<Piece>& pieces, const Log& log) {
+    return stitchSidecars(pieces, log, [](const QString& video) {
+        auto probed = FFmpegWrapper::probeDurationMilliseconds(video);
+        if (!probed.ok()) {
+            return Result<std::int64_t, StreamParameterGuard::GuardError>(
+                std::move(probed).error());
+        }
+        return Result<std::int64_t, StreamParameterGuard::GuardError>(std::int64_t(probed.value()));
+    });
 }
 
 SRTParser::Document stitch(const QList<Segment>& segments) {

@@ -41,6 +41,9 @@ using DurationProbe =
 // sidecar costs only its own cues. Blocks while it probes: run it off the
 // GUI thread. The log is called on the calling thread.
 Result<std::optional<QString>, StreamParameterGuard::GuardError>
+stitchSidecars(const QList<Piece>& pieces, const Log& log);
+// The same with another duration probe in place of ffprobe's.
+Result<std::optional<QString>, StreamParameterGuard::GuardError>
 stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& probeDuration);
 
 // Pure: the segments' cues on one timeline. Pieces without cues still move

@@ -1,4 +1,5 @@
 #include "Media/SRTStitcher.h"
+#include "Media/FFmpegWrapper.h"
 
 #include "MediaFixture.h"
 
@@ -144,4 +145,34 @@ TEST(SRTStitcher, AFailedDurationProbeEndsTheStitchAtOnce) {
     EXPECT_EQ(probe.probed, (QStringList{"A.MP4", "B.MP4"}));
     // B's missing sidecar was never read, so nothing was logged about it.
     EXPECT_TRUE(run.log.isEmpty());
+}
+
+TEST(SRTStitcher, MeasuresPiecesWithTheRealProbe) {
+    MediaFixture card;
+    QuorvelTest::ClipSpec longer;
+    longer.seconds = 2.0;
+    const QString first = card.makeClip("DJI_0001.MP4", longer);
+    const QString second = card.makeClipWithSidecar(
+        "DJI_0002.MP4", sidecar(Document{{cue(1, 0, 500, "2023-06-15 14:23:45")}}));
+    const QString secondSidecar = card.path("DJI_0002.SRT");
+    const auto firstDuration = FFmpegWrapper::probeDurationMilliseconds(first);
+    ASSERT_TRUE(firstDuration.ok());
+    EXPECT_NEAR(double(firstDuration.value()), 2000.0, 100.0);
+
+    QStringList log;
+    const auto result =
+        SRTStitcher::stitchSidecars({{first, std::nullopt}, {second, secondSidecar}},
+                                    [&log](const QString& line) { log.append(line); });
+    ASSERT_TRUE(result.ok() && result.value());
+    EXPECT_EQ(SRTParser::parse(*result.value()),
+              (Document{{cue(1, firstDuration.value(), firstDuration.value() + 500,
+                             "2023-06-15 14:23:45")}}));
+    EXPECT_EQ(log, QStringList{"SRT stitch: 1 cues across 2 segments"});
+
+    // A piece ffprobe cannot read ends the stitch with the probe's error.
+    const QString notVideo = card.writeFile("DJI_0003.MP4", "not a movie");
+    const auto failed = SRTStitcher::stitchSidecars(
+        {{first, std::nullopt}, {notVideo, secondSidecar}}, [](const QString&) {});
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message(), "ffprobe failed: exit code 1 for DJI_0003.MP4");
 }
