@@ -3,6 +3,7 @@
 #include "Media/SRTParser.h"
 
 #include "MediaFixture.h"
+#include "TestDates.h"
 
 #include <QFileInfo>
 
@@ -10,6 +11,7 @@
 
 #include <climits>
 
+using QuorvelTest::dateComponents;
 using QuorvelTest::MediaFixture;
 using RecordingStartResolver::Mismatch;
 using RecordingStartResolver::Provenance;
@@ -22,17 +24,6 @@ const QTimeZone plusTwo = QTimeZone(2 * 3600);
 
 QDateTime utc(const char* iso) {
     return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs);
-}
-
-DateComponents components(int year, int month, int day, int hour, int minute, int second) {
-    DateComponents c;
-    c.year = year;
-    c.month = month;
-    c.day = day;
-    c.hour = hour;
-    c.minute = minute;
-    c.second = second;
-    return c;
 }
 
 QByteArray cueText(const char* wallClock) {
@@ -86,7 +77,7 @@ TEST(RecordingStartResolver, SidecarWallClockIsReadInTheCalendarsZone) {
 
 TEST(RecordingStartResolver, MismatchBeyondTwoMinutesIsReportedWhicheverSignalWins) {
     ClipMaker maker;
-    const auto filename = components(2023, 6, 15, 14, 0, 0);
+    const auto filename = dateComponents(2023, 6, 15, 14, 0, 0);
     const QDateTime filenameInstant = utc("2023-06-15T12:00:00Z");
     struct Case {
         const char* wallClock;
@@ -116,7 +107,7 @@ TEST(RecordingStartResolver, MismatchBeyondTwoMinutesIsReportedWhicheverSignalWi
 
 TEST(RecordingStartResolver, FallsBackThroughFileNameEmbeddedAndFileSystemDates) {
     ClipMaker maker;
-    const auto stamp = components(2023, 6, 15, 14, 0, 0);
+    const auto stamp = dateComponents(2023, 6, 15, 14, 0, 0);
 
     // No sidecar, or one without any wall clock: the file name wins.
     for (const auto& sidecar :
@@ -167,7 +158,7 @@ TEST(RecordingStartResolver, OnlyTheFirstDatedCueCounts) {
     // The hour is written in Arabic-Indic digits: it matches but does not read.
     const QByteArray sidecar = cueText("2023-06-15 1\xD9\xA4:23:45") +
                                "2\n00:00:01,000 --> 00:00:02,000\n2023-06-15 14:23:46\n";
-    const DJIClip clip = maker.clip(sidecar, components(2023, 6, 15, 14, 0, 0));
+    const DJIClip clip = maker.clip(sidecar, dateComponents(2023, 6, 15, 14, 0, 0));
     EXPECT_EQ(RecordingStartResolver::resolve(clip, std::nullopt, plusTwo, now),
               (Resolution{utc("2023-06-15T12:00:00Z"), Provenance::filename, std::nullopt}));
 }
@@ -192,7 +183,7 @@ TEST(RecordingStartResolver, RealSidecarsAndDamagedOnes) {
             << c.name;
     }
     // Unreadable sidecars just remove the signal.
-    DJIClip gone = maker.clip(std::nullopt, components(2023, 6, 15, 14, 0, 0));
+    DJIClip gone = maker.clip(std::nullopt, dateComponents(2023, 6, 15, 14, 0, 0));
     gone.srtFilePath = maker.card.path("gone.SRT");
     EXPECT_EQ(RecordingStartResolver::resolve(gone, std::nullopt, plusTwo, now).provenance,
               Provenance::filename);
@@ -205,18 +196,18 @@ TEST(RecordingStartResolver, ComponentsBecomeInstantsLikeALenientCalendar) {
         DateComponents components;
         std::optional<QDateTime> expected;
     };
-    DateComponents withNanos = components(2023, 6, 15, 14, 23, 45);
+    DateComponents withNanos = dateComponents(2023, 6, 15, 14, 23, 45);
     withNanos.nanosecond = 100'000'000;
-    DateComponents noSecond = components(2023, 6, 15, 14, 23, 45);
+    DateComponents noSecond = dateComponents(2023, 6, 15, 14, 23, 45);
     noSecond.second.reset();
     const Case cases[] = {
         {withNanos, utc("2023-06-15T12:23:45.100Z")},
-        {components(2023, 13, 1, 0, 0, 0), utc("2023-12-31T22:00:00Z")},  // January 2024
-        {components(2023, 1, 32, 0, 0, 0), utc("2023-01-31T22:00:00Z")},  // February 1st
-        {components(2023, 6, 15, 24, 0, 0), utc("2023-06-15T22:00:00Z")}, // next midnight
-        {components(2023, 0, 1, 0, 0, -1), utc("2022-11-30T21:59:59Z")},
+        {dateComponents(2023, 13, 1, 0, 0, 0), utc("2023-12-31T22:00:00Z")},  // January 2024
+        {dateComponents(2023, 1, 32, 0, 0, 0), utc("2023-01-31T22:00:00Z")},  // February 1st
+        {dateComponents(2023, 6, 15, 24, 0, 0), utc("2023-06-15T22:00:00Z")}, // next midnight
+        {dateComponents(2023, 0, 1, 0, 0, -1), utc("2022-11-30T21:59:59Z")},
         {noSecond, std::nullopt},
-        {components(2023, INT_MIN, 1, 0, 0, 0), std::nullopt},
+        {dateComponents(2023, INT_MIN, 1, 0, 0, 0), std::nullopt},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(RecordingStartResolver::date(c.components, plusTwo), c.expected);
@@ -226,9 +217,9 @@ TEST(RecordingStartResolver, ComponentsBecomeInstantsLikeALenientCalendar) {
     // A camera clock that ignores daylight saving can show the skipped hour.
     const QTimeZone berlin("Europe/Berlin");
     if (berlin.isValid()) {
-        EXPECT_EQ(RecordingStartResolver::date(components(2023, 3, 26, 2, 30, 0), berlin),
+        EXPECT_EQ(RecordingStartResolver::date(dateComponents(2023, 3, 26, 2, 30, 0), berlin),
                   utc("2023-03-26T01:30:00Z"));
-        EXPECT_EQ(RecordingStartResolver::date(components(2023, 3, 26, 1, 30, 0), berlin),
+        EXPECT_EQ(RecordingStartResolver::date(dateComponents(2023, 3, 26, 1, 30, 0), berlin),
                   utc("2023-03-26T00:30:00Z"));
     }
 }

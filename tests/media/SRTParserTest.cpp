@@ -2,27 +2,16 @@
 #include "Media/SidecarFile.h"
 
 #include "MediaFixture.h"
+#include "TestDates.h"
 
 #include <gtest/gtest.h>
 
+using QuorvelTest::dateComponents;
 using QuorvelTest::MediaFixture;
 using SRTParser::Cue;
 using SRTParser::Document;
 
 namespace {
-
-DateComponents dateTime(int year, int month, int day, int hour, int minute, int second,
-                        std::optional<int> nanosecond = std::nullopt) {
-    DateComponents c;
-    c.year = year;
-    c.month = month;
-    c.day = day;
-    c.hour = hour;
-    c.minute = minute;
-    c.second = second;
-    c.nanosecond = nanosecond;
-    return c;
-}
 
 Cue cue(std::int64_t index, std::int64_t start, std::int64_t end, const QString& payload) {
     return Cue{index, start, end, payload, SRTParser::wallClock(payload)};
@@ -133,15 +122,15 @@ TEST(SRTParser, FractionDigitsScaleToMilliseconds) {
 
 TEST(SRTParser, WallClockForms) {
     const std::pair<const char*, DateComponents> cases[] = {
-        {"2023-06-15 14:23:45", dateTime(2023, 6, 15, 14, 23, 45)},
-        {"x 2023-06-15 14:23:45.1 y", dateTime(2023, 6, 15, 14, 23, 45, 100'000'000)},
-        {"2023-06-15 14:23:45.123", dateTime(2023, 6, 15, 14, 23, 45, 123'000'000)},
-        {"HOME(1,2) 2023/6/5 4:03:09", dateTime(2023, 6, 5, 4, 3, 9)},
-        {"2023.06.15T14:23:45,5", dateTime(2023, 6, 15, 14, 23, 45, 500'000'000)},
-        {"2022-08-07 13:40:40,774,808", dateTime(2022, 8, 7, 13, 40, 40, 774'000'000)},
+        {"2023-06-15 14:23:45", dateComponents(2023, 6, 15, 14, 23, 45)},
+        {"x 2023-06-15 14:23:45.1 y", dateComponents(2023, 6, 15, 14, 23, 45, 100'000'000)},
+        {"2023-06-15 14:23:45.123", dateComponents(2023, 6, 15, 14, 23, 45, 123'000'000)},
+        {"HOME(1,2) 2023/6/5 4:03:09", dateComponents(2023, 6, 5, 4, 3, 9)},
+        {"2023.06.15T14:23:45,5", dateComponents(2023, 6, 15, 14, 23, 45, 500'000'000)},
+        {"2022-08-07 13:40:40,774,808", dateComponents(2022, 8, 7, 13, 40, 40, 774'000'000)},
         // No range checks: the resolver's calendar decides what month 13 means.
-        {"2023-13-40 25:61:61", dateTime(2023, 13, 40, 25, 61, 61)},
-        {"first 2020-01-01 00:00:00 then 2021-01-01 00:00:00", dateTime(2020, 1, 1, 0, 0, 0)},
+        {"2023-13-40 25:61:61", dateComponents(2023, 13, 40, 25, 61, 61)},
+        {"first 2020-01-01 00:00:00 then 2021-01-01 00:00:00", dateComponents(2020, 1, 1, 0, 0, 0)},
     };
     for (const auto& [payload, expected] : cases) {
         EXPECT_EQ(SRTParser::wallClock(QString::fromUtf8(payload)), expected) << payload;
@@ -178,19 +167,19 @@ TEST(SRTParser, ReadsRealCameraSidecars) {
     ASSERT_EQ(air2s.cues.size(), 17);
     EXPECT_EQ(air2s.cues.front().index, 1);
     EXPECT_EQ(air2s.cues.front().endMilliseconds, 33);
-    EXPECT_EQ(air2s.cues.front().wallClock, dateTime(2022, 8, 7, 13, 40, 40, 774'000'000));
+    EXPECT_EQ(air2s.cues.front().wallClock, dateComponents(2022, 8, 7, 13, 40, 40, 774'000'000));
     EXPECT_EQ(air2s.cues.back().index, 17);
     EXPECT_EQ(air2s.cues.back().startMilliseconds, 533);
     EXPECT_TRUE(air2s.cues.back().payload.endsWith("</font>"));
 
     const Document mavic = SRTParser::parse(realSidecar(card, "mavic_air.SRT"));
     ASSERT_EQ(mavic.cues.size(), 2);
-    EXPECT_EQ(mavic.cues.at(1).wallClock, dateTime(2018, 2, 19, 8, 4, 51, 305'000'000));
+    EXPECT_EQ(mavic.cues.at(1).wallClock, dateComponents(2018, 2, 19, 8, 4, 51, 305'000'000));
 
     const Document old = SRTParser::parse(realSidecar(card, "old_format.SRT"));
     ASSERT_EQ(old.cues.size(), 468);
     EXPECT_EQ(old.cues.front().startMilliseconds, 1000);
-    EXPECT_EQ(old.cues.front().wallClock, dateTime(2017, 8, 5, 14, 11, 51));
+    EXPECT_EQ(old.cues.front().wallClock, dateComponents(2017, 8, 5, 14, 11, 51));
     EXPECT_EQ(old.cues.back().endMilliseconds, 469'000);
 
     const Document p4p = SRTParser::parse(realSidecar(card, "p4p_sample.SRT"));
@@ -205,7 +194,7 @@ TEST(SRTParser, ReadsRealCameraSidecars) {
     ASSERT_EQ(broken.cues.size(), 20);
     EXPECT_EQ(broken.cues.back().index, 20);
     EXPECT_EQ(broken.cues.back().payload, "HOME(-58.4563,-34.7386) 2017.07.03 10:15:22");
-    EXPECT_EQ(broken.cues.back().wallClock, dateTime(2017, 7, 3, 10, 15, 22));
+    EXPECT_EQ(broken.cues.back().wallClock, dateComponents(2017, 7, 3, 10, 15, 22));
 
     for (const Document& document : {air2s, mavic, old, p4p, broken}) {
         EXPECT_EQ(SRTParser::parse(SRTParser::serialize(document)), document);
