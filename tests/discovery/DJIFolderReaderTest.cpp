@@ -337,6 +337,43 @@ TEST(DJIFolderReader, ProbeFailuresAndUnusableDurations) {
     }
 }
 
+TEST(DJIFolderReader, AVideoGoneBeforeItsTurnIsRetriedOnlyWhenItReadWell) {
+    // The first video's read removes the second, so the second has no
+    // generation before its own read (nor after it).
+    struct Case {
+        const char* name;
+        Result<ProbedMetadata, QString> secondRead;
+        QString expectedMessage;
+        bool retried;
+    };
+    const std::vector<Case> cases{
+        {"read well", ProbedMetadata{MediaTime{1000, 1000}, {}, {}},
+         "File changed while reading metadata", true},
+        {"read failed", QString("No such file or directory"), "No such file or directory", false},
+    };
+    for (const Case& test : cases) {
+        MediaFixture card;
+        const QStringList videos{card.makeClip("DJI_0001.MP4"), card.makeClip("DJI_0002.MP4")};
+        QString first;
+        const Discovery discovery = DJIFolderReader::discoverBlocking(
+            card.root(), [&](const QString& path) -> Result<ProbedMetadata, QString> {
+                if (first.isEmpty()) {
+                    first = path;
+                    QFile::remove(videos.at(videos.indexOf(path) == 0 ? 1 : 0));
+                    return DJIFolderReader::probeMetadataBlocking(path);
+                }
+                return test.secondRead;
+            });
+        const QString second = videos.at(videos.indexOf(first) == 0 ? 1 : 0);
+        EXPECT_EQ(errorMessages(discovery),
+                  QStringList{QFileInfo(second).fileName() + ": " + test.expectedMessage})
+            << test.name;
+        EXPECT_EQ(discovery.retryPaths, test.retried ? QStringList{second} : QStringList())
+            << test.name;
+        EXPECT_EQ(discovery.metadataGenerations.keys(), QStringList{first}) << test.name;
+    }
+}
+
 TEST(DJIFolderReader, EmptyOrMissingFoldersGiveAnEmptyDiscovery) {
     MediaFixture card;
     card.writeFile("DCIM/100MEDIA/DJI_0001.SRT", "1\n");
