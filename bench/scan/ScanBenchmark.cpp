@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int kRounds = 3;
+constexpr int kRounds = 5;
 
 [[noreturn]] void die(const QString& message) {
     std::fprintf(stderr, "bench_scan: %s\n", qPrintable(message));
@@ -144,6 +144,16 @@ qint64 scan(const QString& root, qsizetype expectedClips) {
     return elapsed;
 }
 
+// The scan's own work (listing, sampling, pairing, chaining) with the tool
+// runs taken out: what the ratio above pays beyond ffprobe.
+qint64 scanWithoutTool(const QString& root) {
+    const DJIFolderReader::ProbedMetadata canned{MediaTime{1'000'000, 1'000'000}, {}, {}};
+    QElapsedTimer timer;
+    timer.start();
+    DJIFolderReader::discoverBlocking(root, [&](const QString&) { return canned; });
+    return timer.nsecsElapsed();
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -164,10 +174,15 @@ int main(int argc, char* argv[]) {
         bestPlain = std::min(bestPlain, plainProbes(videos));
         bestScan = std::min(bestScan, scan(card.path(), videos.size()));
     }
+    qint64 bestOwnWork = std::numeric_limits<qint64>::max();
+    for (int round = 0; round < kRounds; ++round) {
+        bestOwnWork = std::min(bestOwnWork, scanWithoutTool(card.path()));
+    }
     const double ratio = double(bestScan) / double(bestPlain);
     std::printf("scan of %lld videos: %.1f ms; %lld plain ffprobe runs: %.1f ms\n",
                 static_cast<long long>(videos.size()), bestScan / 1e6,
                 static_cast<long long>(videos.size()), bestPlain / 1e6);
+    std::printf("the scan's own work without tool runs: %.1f ms\n", bestOwnWork / 1e6);
     std::printf("scan / plain ffprobe: %.3f (target <= 1.100)\n", ratio);
     return 0;
 }
