@@ -183,6 +183,9 @@ private:
     // The standard output of an ffprobe run that exited 0; nothing when there
     // is no ffprobe or the run failed.
     QCoro::Task<std::optional<QString>> probeText(QStringList arguments);
+    // One probe per file, one after the other, in order.
+    using FileProbe = QCoro::Task<qint64> (SourceTargetVerifier::*)(QString, QString);
+    QCoro::Task<QList<qint64>> eachFile(QStringList files, QString stream, FileProbe probe);
 
     // An optional "+" or "-" and ASCII digits that fit 64 bits; nothing else.
     static std::optional<qint64> readDecimal(const QString& text);

@@ -109,13 +109,18 @@ QCoro::Task<qint64> SourceTargetVerifier::countPackets(QString file, QString str
 }
 
 QCoro::Task<QList<qint64>> SourceTargetVerifier::countPackets(QStringList files, QString stream) {
-    QList<qint64> counts;
+    return eachFile(files, stream, &SourceTargetVerifier::countPackets);
+}
+
+QCoro::Task<QList<qint64>> SourceTargetVerifier::eachFile(QStringList files, QString stream,
+                                                          FileProbe probe) {
+    QList<qint64> numbers;
     for (const QString& file : files) {
-        auto counting = countPackets(file, stream);
-        const qint64 count = co_await std::move(counting);
-        counts.append(count);
+        auto probing = (this->*probe)(file, stream);
+        const qint64 number = co_await std::move(probing);
+        numbers.append(number);
     }
-    co_return counts;
+    co_return numbers;
 }
 
 QCoro::Task<qint64> SourceTargetVerifier::sumPacketBytes(QString file, QString stream) {
@@ -139,13 +144,7 @@ QCoro::Task<qint64> SourceTargetVerifier::sumPacketBytes(QString file, QString s
 }
 
 QCoro::Task<QList<qint64>> SourceTargetVerifier::sumPacketBytes(QStringList files, QString stream) {
-    QList<qint64> sums;
-    for (const QString& file : files) {
-        auto summing = sumPacketBytes(file, stream);
-        const qint64 sum = co_await std::move(summing);
-        sums.append(sum);
-    }
-    co_return sums;
+    return eachFile(files, stream, &SourceTargetVerifier::sumPacketBytes);
 }
 
 QCoro::Task<std::optional<qint64>>

@@ -20,6 +20,7 @@
 
 #include <QCoroTask>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -210,15 +211,32 @@ int main(int argc, char* argv[]) {
         runByHand(kFfmpeg, SourceTargetVerifier::outputHashArguments(output, maps.output), scratch);
     };
 
+    // Each figure is the best of two rounds, run in alternating order, so that
+    // neither side always meets the colder cache or a busier machine.
     QList<VerificationCheck> fastChecks;
-    const double fast = seconds([&] { fastChecks = await(verifier.runFastChecks(input)); });
-    const double fastTyped = seconds(fastByHand);
     SourceTargetResult thorough;
-    const double exact = seconds([&] { thorough = await(verifier.verify(input)); });
-    const double exactTyped = seconds([&] {
-        fastByHand();
-        hashByHand();
-    });
+    double fast = 1e9, fastTyped = 1e9, exact = 1e9, exactTyped = 1e9;
+    for (int round = 0; round < 2; ++round) {
+        const auto tier = [&] {
+            fast =
+                std::min(fast, seconds([&] { fastChecks = await(verifier.runFastChecks(input)); }));
+            exact = std::min(exact, seconds([&] { thorough = await(verifier.verify(input)); }));
+        };
+        const auto typed = [&] {
+            fastTyped = std::min(fastTyped, seconds(fastByHand));
+            exactTyped = std::min(exactTyped, seconds([&] {
+                                      fastByHand();
+                                      hashByHand();
+                                  }));
+        };
+        if (round == 0) {
+            tier();
+            typed();
+        } else {
+            typed();
+            tier();
+        }
+    }
 
     SourceTargetResult fastRun;
     fastRun.checks = fastChecks;
