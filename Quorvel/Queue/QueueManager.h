@@ -311,6 +311,9 @@ private:
     bool isCurrentActiveJob(const QUuid& jobId) const;
     void endJob(const QUuid& jobId, const QString& sourceFolder, SecurityScopedAccessResult source,
                 const QString& outputFolder, SecurityScopedAccessResult output);
+    // The job's source folder, its bookmark renewed in the listed job.
+    QString resolveSourceFolder(ConversionJob& job);
+    void beginVerification(const QUuid& jobID, bool deep);
     void finishVerification(const SourceTargetResult& result, const QUuid& jobID,
                             const QString& jobName);
 

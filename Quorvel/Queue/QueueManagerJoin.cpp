@@ -2,6 +2,7 @@
 
 #include "Core/TempDirectoryManager.h"
 #include "Media/SRTStitcher.h"
+#include "Queue/QueueJobRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -32,16 +33,6 @@ QThreadPool& queueWorkPool() {
 
 QueueManager::JobError toJobError(const OutputPublication::Failure& failure) {
     return std::visit([](const auto& e) { return QueueManager::JobError(e); }, failure);
-}
-
-QString sidecarDestination(const QString& destination) {
-    const QFileInfo info(destination);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".SRT"));
-}
-
-bool hasTelemetry(const ConversionJob& job) {
-    return std::any_of(job.clips.begin(), job.clips.end(),
-                       [](const DJIClip& clip) { return clip.srtFilePath.has_value(); });
 }
 
 QueueManager::JobError cancelledError() {
@@ -97,8 +88,9 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
     if (const auto free = OutputPublication::ensureNoConflict(destination); !free.ok()) {
         co_return refuse(toJobError(free.error()));
     }
-    if (hasTelemetry(job)) {
-        const auto free = OutputPublication::ensureNoConflict(sidecarDestination(destination));
+    if (QueueJobRules::hasTelemetry(job)) {
+        const auto free =
+            OutputPublication::ensureNoConflict(QueueJobRules::sidecarPath(destination));
         if (!free.ok()) {
             co_return refuse(toJobError(free.error()));
         }
@@ -312,7 +304,7 @@ QueueManager::stitchTelemetry(ConversionJob job) {
         co_return Done{}; // no readable sidecar; the stitcher said so
     }
 
-    const QString sidecar = sidecarDestination(QDir::cleanPath(job.destinationPathString));
+    const QString sidecar = QueueJobRules::sidecarPath(QDir::cleanPath(job.destinationPathString));
     const auto made = OutputPublication::makeStagingDirectory(QFileInfo(sidecar).absolutePath());
     if (!made.ok()) {
         skip(made.error().message());

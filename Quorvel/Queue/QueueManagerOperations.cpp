@@ -1,6 +1,7 @@
 #include "Queue/QueueManager.h"
 
 #include "Queue/OutputNames.h"
+#include "Queue/QueueJobRules.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -9,6 +10,9 @@
 
 namespace {
 
+using QueueJobRules::hasTelemetry;
+using QueueJobRules::sidecarPath;
+
 bool isTrue(const std::optional<bool>& flag) {
     return flag.value_or(false);
 }
@@ -16,17 +20,6 @@ bool isTrue(const std::optional<bool>& flag) {
 bool isRunning(const ConversionJob& job) {
     const JobStatus::Type type = job.status.type();
     return type == JobStatus::Type::preparing || type == JobStatus::Type::active;
-}
-
-bool hasTelemetry(const ConversionJob& job) {
-    return std::any_of(job.clips.begin(), job.clips.end(),
-                       [](const DJIClip& clip) { return clip.srtFilePath.has_value(); });
-}
-
-// "<folder>/<stem>.SRT" beside an output.
-QString sidecarPath(const QString& output) {
-    const QFileInfo info(output);
-    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".SRT"));
 }
 
 QString plural(int count) {

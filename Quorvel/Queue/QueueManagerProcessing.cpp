@@ -2,6 +2,7 @@
 
 #include "Core/TempDirectoryManager.h"
 #include "Queue/DurationText.h"
+#include "Queue/QueueJobRules.h"
 #include "Queue/SourceBytes.h"
 #include "Queue/SpeedTracker.h"
 
@@ -16,23 +17,8 @@
 
 namespace {
 
-bool isRunnable(const ConversionJob& job) {
-    return job.status.type() == JobStatus::Type::pending &&
-           !job.watchAdmissionPending.value_or(false) &&
-           !job.watchAdmissionRequiresStart.value_or(false);
-}
-
-// Runs the call on the queue's thread, later; dropped when the queue is gone.
-template <typename Call> void post(const QPointer<QueueManager>& queue, Call call) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [queue, call = std::move(call)] {
-            if (queue) {
-                call(*queue);
-            }
-        },
-        Qt::QueuedConnection);
-}
+using QueueJobRules::isRunnable;
+using QueueJobRules::post;
 
 } // namespace
 
@@ -171,16 +157,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     log(QStringLiteral("Estimated time: ") + formatEstimate(estimate.estimatedSeconds) +
         QStringLiteral(" (%1x realtime)").arg(estimate.speedMultiplier, 0, 'f', 0));
 
-    QString sourceFolder;
-    if (const auto resolved = job.resolvedSourceFolderURL()) {
-        sourceFolder = resolved->toLocalFile();
-        updateJob(id, [&job](ConversionJob& listed) {
-            listed.sourceBookmarkData = job.sourceBookmarkData;
-            listed.sourceFolderPathString = QDir::cleanPath(job.sourceFolderPathString);
-        });
-    } else {
-        sourceFolder = job.sourceFolderPathString;
-    }
+    const QString sourceFolder = resolveSourceFolder(job);
     QString outputFolder;
     if (const auto resolved = job.resolvedOutputFolderURL()) {
         outputFolder = resolved->toLocalFile();
@@ -293,6 +270,19 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
         break;
     }
     endJob(id, sourceFolder, sourceAccess, outputFolder, outputAccess);
+}
+
+QString QueueManager::resolveSourceFolder(ConversionJob& job) {
+    const auto resolved = job.resolvedSourceFolderURL();
+    if (!resolved) {
+        return job.sourceFolderPathString; // the stored path, unchanged
+    }
+    // A stale bookmark was just renewed and the path follows the folder.
+    updateJob(job.id, [&job](ConversionJob& listed) {
+        listed.sourceBookmarkData = job.sourceBookmarkData;
+        listed.sourceFolderPathString = QDir::cleanPath(job.sourceFolderPathString);
+    });
+    return resolved->toLocalFile();
 }
 
 void QueueManager::endJob(const QUuid& jobId, const QString& sourceFolder,

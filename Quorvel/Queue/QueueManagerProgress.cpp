@@ -1,5 +1,6 @@
 #include "Queue/QueueManager.h"
 
+#include "Queue/QueueJobRules.h"
 #include "Queue/RemainingTime.h"
 #include "Queue/SourceBytes.h"
 #include "Queue/SpeedTracker.h"
@@ -11,24 +12,8 @@
 
 namespace {
 
-// Runs the call on the GUI thread with the queue, later; dropped when the
-// queue is gone by then. Callable from any thread.
-template <typename Call> void post(const QPointer<QueueManager>& queue, Call call) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [queue, call = std::move(call)] {
-            if (queue) {
-                call(*queue);
-            }
-        },
-        Qt::QueuedConnection);
-}
-
-bool isRunnable(const ConversionJob& job) {
-    return job.status.type() == JobStatus::Type::pending &&
-           !job.watchAdmissionPending.value_or(false) &&
-           !job.watchAdmissionRequiresStart.value_or(false);
-}
+using QueueJobRules::isRunnable;
+using QueueJobRules::post;
 
 // The speed text of a status line ("2.47x") as a number; none when it is not one.
 std::optional<double> speedMultiplier(const QString& speed) {

@@ -1,5 +1,7 @@
 #include "Queue/QueueManager.h"
 
+#include "Queue/QueueJobRules.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,17 +10,7 @@
 
 namespace {
 
-// Runs the call on the queue's thread, later; dropped when the queue is gone.
-template <typename Call> void post(const QPointer<QueueManager>& queue, Call call) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [queue, call = std::move(call)] {
-            if (queue) {
-                call(*queue);
-            }
-        },
-        Qt::QueuedConnection);
-}
+using QueueJobRules::post;
 
 QString severityMark(CheckSeverity severity) {
     switch (severity) {
@@ -109,6 +101,19 @@ void QueueManager::logVerificationSummary(const SourceTargetResult& result,
         result.summary());
 }
 
+void QueueManager::beginVerification(const QUuid& jobID, bool deep) {
+    m_currentVerificationJobId = jobID;
+    if (!m_isVerifying) {
+        m_isVerifying = true;
+        emit isVerifyingChanged();
+    }
+    updateJob(jobID, [deep](ConversionJob& listed) {
+        listed.verificationStatus = VerificationStatus::verifying();
+        listed.verificationProgress = 0.0;
+        listed.isDeepVerifying = deep;
+    });
+}
+
 void QueueManager::finishVerification(const SourceTargetResult& result, const QUuid& jobID,
                                       const QString& jobName) {
     applyVerificationResult(result, jobID);
@@ -166,16 +171,7 @@ QCoro::Task<> QueueManager::autoVerifyFast(QUuid jobID) {
     }
     const ConversionJob job = m_jobs.at(*index);
     const SourceTargetVerifier::SourceTargetInput input = makeVerificationInput(job);
-    m_currentVerificationJobId = jobID;
-    if (!m_isVerifying) {
-        m_isVerifying = true;
-        emit isVerifyingChanged();
-    }
-    updateJob(jobID, [](ConversionJob& listed) {
-        listed.verificationStatus = VerificationStatus::verifying();
-        listed.verificationProgress = 0.0;
-        listed.isDeepVerifying = false;
-    });
+    beginVerification(jobID, false);
     log(QStringLiteral("--- Auto-verify (fast): ") + job.outputFileName() + QStringLiteral(" ---"));
 
     QElapsedTimer clock;
@@ -205,27 +201,9 @@ QCoro::Task<> QueueManager::thoroughVerify(QUuid jobID, QString reason) {
     }
     ConversionJob job = m_jobs.at(*index);
     const SourceTargetVerifier::SourceTargetInput input = makeVerificationInput(job);
-    QString sourceFolder;
-    if (const auto resolved = job.resolvedSourceFolderURL()) {
-        sourceFolder = resolved->toLocalFile();
-        updateJob(jobID, [&job](ConversionJob& listed) {
-            listed.sourceBookmarkData = job.sourceBookmarkData;
-            listed.sourceFolderPathString = QDir::cleanPath(job.sourceFolderPathString);
-        });
-    } else {
-        sourceFolder = job.sourceFolderPathString;
-    }
+    const QString sourceFolder = resolveSourceFolder(job);
     const SecurityScopedAccessResult access = beginSecurityScopedAccess(sourceFolder);
-    m_currentVerificationJobId = jobID;
-    if (!m_isVerifying) {
-        m_isVerifying = true;
-        emit isVerifyingChanged();
-    }
-    updateJob(jobID, [](ConversionJob& listed) {
-        listed.verificationStatus = VerificationStatus::verifying();
-        listed.verificationProgress = 0.0;
-        listed.isDeepVerifying = true;
-    });
+    beginVerification(jobID, true);
     log(QStringLiteral("--- Thorough verify (") + reason + QStringLiteral("): ") +
         job.outputFileName() + QStringLiteral(" ---"));
 
