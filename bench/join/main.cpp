@@ -7,13 +7,13 @@
 #include "Media/ExclusiveTempFile.h"
 #include "Media/FFmpegWrapper.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -24,34 +24,9 @@ namespace {
 
 constexpr qint64 minimumBytes = qint64(1) << 30;
 
-bool run(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForStarted(-1) || !process.waitForFinished(-1)) {
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-}
-
-template <typename T> T finish(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto done = task.then([&out, &loop](T value) {
-        out.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!out) {
-        loop.exec();
-    }
-    return std::move(*out);
-}
-
-double seconds(const QElapsedTimer& clock) {
-    return double(clock.nsecsElapsed()) / 1e9;
-}
+using QuorvelBench::finish;
+using QuorvelBench::run;
+using QuorvelBench::seconds;
 
 int fail(const char* what) {
     std::fprintf(stderr, "bench_join: %s\n", what);
@@ -68,48 +43,13 @@ int main(int argc, char* argv[]) {
         return fail("no temporary folder");
     }
 
-    // One detailed 1080p clip with audio; its copies are join-compatible pieces.
-    const QString clip = dir.filePath(QStringLiteral("clip.MP4"));
     std::printf("generating the clip...\n");
-    if (!run(ffmpeg, {"-v",
-                      "error",
-                      "-y",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "testsrc2=size=1920x1080:rate=30:duration=8",
-                      "-f",
-                      "lavfi",
-                      "-i",
-                      "sine=frequency=440:sample_rate=48000:duration=8",
-                      "-vf",
-                      "noise=alls=12:allf=t",
-                      "-c:v",
-                      "libx264",
-                      "-preset",
-                      "ultrafast",
-                      "-qp",
-                      "12",
-                      "-pix_fmt",
-                      "yuv420p",
-                      "-c:a",
-                      "aac",
-                      clip})) {
-        return fail("ffmpeg could not make the clip");
+    const QStringList pieces = QuorvelBench::makeRecording(dir.path(), minimumBytes);
+    if (pieces.isEmpty()) {
+        return fail("could not make the recording");
     }
-    const qint64 clipBytes = QFileInfo(clip).size();
-    const qint64 count = std::max<qint64>(2, (minimumBytes + clipBytes - 1) / clipBytes);
-    QDir(dir.path()).mkdir(QStringLiteral("card"));
-    QStringList pieces;
-    for (qint64 i = 1; i <= count; ++i) {
-        const QString piece = dir.filePath(
-            QStringLiteral("card/DJI_20240101120000_%1_D.MP4").arg(i, 4, 10, QChar('0')));
-        if (!QFile::copy(clip, piece)) {
-            return fail("could not copy a piece");
-        }
-        pieces << piece;
-    }
-    QFile::remove(clip);
+    const qint64 count = pieces.size();
+    const qint64 clipBytes = QFileInfo(pieces.first()).size();
     const qint64 total = clipBytes * count;
     std::printf("recording: %lld pieces, %.2f GiB\n", count, double(total) / double(minimumBytes));
     // Warm the page cache so that each way reads the pieces alike.

@@ -10,15 +10,14 @@
 #include "Media/SourceTargetVerifier.h"
 #include "Media/StreamParameterGuard.h"
 
+#include "BenchSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
-
-#include <QCoroTask>
 
 #include <algorithm>
 #include <cstdio>
@@ -51,11 +50,11 @@ void runByHand(const QString& program, const QStringList& arguments, const QStri
     }
 }
 
-double seconds(const std::function<void()>& work) {
-    QElapsedTimer timer;
-    timer.start();
+double timed(const std::function<void()>& work) {
+    QElapsedTimer clock;
+    clock.start();
     work();
-    return double(timer.nsecsElapsed()) / 1e9;
+    return QuorvelBench::seconds(clock);
 }
 
 // One plain sequential read of every file, the unit that "passes" count in.
@@ -69,18 +68,6 @@ void readAll(const QStringList& files) {
         while (file.read(buffer.data(), buffer.size()) > 0) {
         }
     }
-}
-
-template <typename T> T await(QCoro::Task<T> task) {
-    return QCoro::waitFor(std::move(task));
-}
-
-QCoro::Task<bool> joinPieces(QStringList pieces, QString output) {
-    FFmpegWrapper ffmpeg;
-    const auto joined = co_await ffmpeg.join(
-        pieces, output, std::nullopt, std::nullopt, false, std::nullopt, true,
-        [](double, const QString&) {}, [](const QString&) {});
-    co_return joined.ok();
 }
 
 // The fast tier's commands for a recording with video and audio, in the
@@ -128,49 +115,17 @@ int main(int argc, char* argv[]) {
     }
     QDir dir(data.path());
 
-    // One high-bitrate camera-like piece, copied until the pieces add up to the target.
-    say(QStringLiteral("making pieces in %1").arg(data.path()));
-    const QString first = dir.filePath(QStringLiteral("DJI_0001.MP4"));
-    runByHand(kFfmpeg,
-              {"-v",
-               "error",
-               "-y",
-               "-f",
-               "lavfi",
-               "-i",
-               "testsrc2=size=1920x1080:rate=30:duration=30",
-               "-f",
-               "lavfi",
-               "-i",
-               "sine=frequency=440:sample_rate=48000:duration=30",
-               "-c:v",
-               "libx264",
-               "-preset",
-               "ultrafast",
-               "-qp",
-               "0",
-               "-pix_fmt",
-               "yuv420p",
-               "-c:a",
-               "aac",
-               first},
-              QProcess::nullDevice());
-    const qint64 pieceBytes = QFileInfo(first).size();
-    if (pieceBytes <= 0) {
-        die(QStringLiteral("ffmpeg made no piece"));
-    }
-    QStringList pieces{first};
-    while (pieceBytes * pieces.size() < targetBytes) {
-        const QString next =
-            dir.filePath(QStringLiteral("DJI_%1.MP4").arg(pieces.size() + 1, 4, 10, QChar('0')));
-        if (!QFile::copy(first, next)) {
-            die(QStringLiteral("cannot copy a piece"));
-        }
-        pieces << next;
+    say(QStringLiteral("making the recording in %1").arg(data.path()));
+    const QStringList pieces = QuorvelBench::makeRecording(data.path(), targetBytes);
+    if (pieces.isEmpty()) {
+        die(QStringLiteral("ffmpeg could not make the recording"));
     }
     const QString output = dir.filePath(QStringLiteral("out/joined.MP4"));
     dir.mkpath(QStringLiteral("out"));
-    if (!await(joinPieces(pieces, output))) {
+    FFmpegWrapper ffmpeg;
+    if (!QuorvelBench::finish(ffmpeg.join(pieces, output, std::nullopt, std::nullopt, false,
+                                          std::nullopt, true, {}, {}))
+             .ok()) {
         die(QStringLiteral("the join failed"));
     }
     const qint64 joinedBytes = QFileInfo(output).size();
@@ -187,7 +142,7 @@ int main(int argc, char* argv[]) {
     QStringList everything = pieces;
     everything << output;
     readAll(everything); // the same warm page cache for every figure below
-    const double plain = seconds([&] { readAll(everything); });
+    const double plain = timed([&] { readAll(everything); });
     say(QStringLiteral("plain read of pieces and output: %1 s").arg(plain, 0, 'f', 2));
 
     SourceTargetVerifier verifier;
@@ -218,13 +173,15 @@ int main(int argc, char* argv[]) {
     double fast = 1e9, fastTyped = 1e9, exact = 1e9, exactTyped = 1e9;
     for (int round = 0; round < 2; ++round) {
         const auto tier = [&] {
-            fast =
-                std::min(fast, seconds([&] { fastChecks = await(verifier.runFastChecks(input)); }));
-            exact = std::min(exact, seconds([&] { thorough = await(verifier.verify(input)); }));
+            fast = std::min(fast, timed([&] {
+                                fastChecks = QuorvelBench::finish(verifier.runFastChecks(input));
+                            }));
+            exact = std::min(
+                exact, timed([&] { thorough = QuorvelBench::finish(verifier.verify(input)); }));
         };
         const auto typed = [&] {
-            fastTyped = std::min(fastTyped, seconds(fastByHand));
-            exactTyped = std::min(exactTyped, seconds([&] {
+            fastTyped = std::min(fastTyped, timed(fastByHand));
+            exactTyped = std::min(exactTyped, timed([&] {
                                       fastByHand();
                                       hashByHand();
                                   }));
