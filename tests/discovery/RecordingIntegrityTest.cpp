@@ -1,6 +1,7 @@
 #include "Discovery/RecordingIntegrity.h"
 
 #include "MediaFixture.h"
+#include "TestDates.h"
 
 #include <QCoroTask>
 #include <QTimeZone>
@@ -42,17 +43,6 @@ struct Piece {
     std::optional<DateComponents> filenameTimestamp;
     std::optional<QDateTime> creationDate;
 };
-
-DateComponents timestamp(int y, int mo, int d, int h, int mi, int s) {
-    DateComponents c;
-    c.year = y;
-    c.month = mo;
-    c.day = d;
-    c.hour = h;
-    c.minute = mi;
-    c.second = s;
-    return c;
-}
 
 class RecordingIntegrityTest : public ::testing::Test {
 protected:
@@ -103,7 +93,8 @@ TEST_F(RecordingIntegrityTest, ASidecarDisagreeingWithTheFileNameIsFlaggedBySize
     for (const QString& cue :
          {QStringLiteral("2023-06-15 10:03:00"), QStringLiteral("2023-06-15 09:57:00")}) {
         const RecordGroup g =
-            group({sidecarAt({{0, cue}}), timestamp(2023, 6, 15, 10, 0, 0), kPlausible});
+            group({sidecarAt({{0, cue}}), QuorvelTest::dateComponents(2023, 6, 15, 10, 0, 0),
+                   kPlausible});
         const RecordingIntegrity result = evaluate(g);
         EXPECT_EQ(result.provenance, Provenance::srtFirstCue);
         EXPECT_EQ(kinds(result), QList<Kind>{Kind::srtFilenameMismatch(180)});
@@ -140,8 +131,8 @@ TEST_F(RecordingIntegrityTest, AnEmbeddedDateOutsideThePlausibleWindowIsFlagged)
         {kNow.addSecs(86'401), true},
     };
     for (const Case& c : cases) {
-        const RecordingIntegrity result =
-            evaluate(group({std::nullopt, timestamp(2023, 6, 15, 10, 0, 0), c.embedded}));
+        const RecordingIntegrity result = evaluate(
+            group({std::nullopt, QuorvelTest::dateComponents(2023, 6, 15, 10, 0, 0), c.embedded}));
         EXPECT_EQ(result.provenance, Provenance::filename);
         EXPECT_EQ(kinds(result), c.flagged
                                      ? QList<Kind>{Kind::embeddedDateUnusable(Provenance::filename)}
@@ -172,7 +163,7 @@ TEST_F(RecordingIntegrityTest, ChaptersAndSlowMotionComeLastAndSlowMotionIsNoWar
     const QByteArray slow = sidecarAt({{0, "2023-06-15 10:00:00"}, {10000, "2023-06-15 10:00:04"}});
 
     const RecordingIntegrity slowOnly =
-        evaluate(group({slow, timestamp(2023, 6, 15, 10, 0, 0), kPlausible}));
+        evaluate(group({slow, QuorvelTest::dateComponents(2023, 6, 15, 10, 0, 0), kPlausible}));
     EXPECT_EQ(kinds(slowOnly), QList<Kind>{Kind::of(Type::slowMotionDualTimebase)});
     EXPECT_FALSE(slowOnly.hasWarnings());
 
@@ -183,17 +174,19 @@ TEST_F(RecordingIntegrityTest, ChaptersAndSlowMotionComeLastAndSlowMotionIsNoWar
     EXPECT_TRUE(missing.hasWarnings());
 
     // At most one flag from each step, in order.
-    const RecordingIntegrity all = evaluate(group(
-        {sidecarAt({{0, "2023-06-15 10:05:00"}, {10000, "2023-06-15 10:05:04"}}),
-         timestamp(2023, 6, 15, 10, 0, 0), QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc())},
-        RecordGroup::Completeness::chapterGap));
+    const RecordingIntegrity all =
+        evaluate(group({sidecarAt({{0, "2023-06-15 10:05:00"}, {10000, "2023-06-15 10:05:04"}}),
+                        QuorvelTest::dateComponents(2023, 6, 15, 10, 0, 0),
+                        QDateTime::fromSecsSinceEpoch(0, QTimeZone::utc())},
+                       RecordGroup::Completeness::chapterGap));
     EXPECT_EQ(kinds(all), (QList<Kind>{Kind::embeddedDateUnusable(Provenance::srtFirstCue),
                                        Kind::srtFilenameMismatch(300), Kind::of(Type::chapterGap),
                                        Kind::of(Type::slowMotionDualTimebase)}));
 }
 
 TEST_F(RecordingIntegrityTest, EvaluationRunsOffTheCallingThreadWithTheSameAnswer) {
-    const RecordGroup g = group({std::nullopt, timestamp(2023, 6, 15, 10, 0, 0), kPlausible});
+    const RecordGroup g =
+        group({std::nullopt, QuorvelTest::dateComponents(2023, 6, 15, 10, 0, 0), kPlausible});
     const RecordingIntegrity result =
         QCoro::waitFor(RecordingIntegrity::evaluate(g, ConversionSettings{}, kZone));
     EXPECT_EQ(result.provenance, Provenance::filename);
