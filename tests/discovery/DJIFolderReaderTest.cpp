@@ -62,6 +62,13 @@ DJIFolderReader::MetadataProbe probeThen(std::function<void(const QString&)> mea
     };
 }
 
+// What a camera still writing, or a copy still running, does to a file.
+void grow(const QString& path) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("more");
+}
+
 ClipSpec dated(const QString& creationTime) {
     ClipSpec spec;
     spec.creationTime = creationTime;
@@ -255,13 +262,7 @@ TEST(DJIFolderReader, FilesThatChangeWhileReadAreRetried) {
         bool retried;
     };
     const std::vector<Case> cases{
-        {"grows",
-         [](const QString& path) {
-             QFile file(path);
-             ASSERT_TRUE(file.open(QIODevice::Append));
-             file.write("more");
-         },
-         "File changed while reading metadata", true},
+        {"grows", grow, "File changed while reading metadata", true},
         {"vanishes", [](const QString& path) { QFile::remove(path); },
          "File changed while reading metadata", true},
         {"is replaced by a file of the same size and date",
@@ -322,9 +323,7 @@ TEST(DJIFolderReader, ProbeFailuresAndUnusableDurations) {
         const Discovery discovery =
             DJIFolderReader::discoverBlocking(card.root(), [&](const QString& path) {
                 if (test.fileChanges) {
-                    QFile file(path);
-                    EXPECT_TRUE(file.open(QIODevice::Append));
-                    file.write("more");
+                    grow(path);
                 }
                 return test.probed;
             });
