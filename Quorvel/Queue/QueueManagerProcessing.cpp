@@ -171,8 +171,11 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const SecurityScopedAccessResult sourceAccess = beginSecurityScopedAccess(sourceFolder);
     const SecurityScopedAccessResult outputAccess = beginSecurityScopedAccess(outputFolder);
     auto failPreflight = [&](const QString& message, const QString& line) {
-        updateJob(
-            id, [&message](ConversionJob& listed) { listed.status = JobStatus::failed(message); });
+        updateJob(id, [&message](ConversionJob& listed) {
+            if (listed.status.type() == JobStatus::Type::preparing) { // not when stopped
+                listed.status = JobStatus::failed(message);
+            }
+        });
         log(line);
         endJob(id, sourceFolder, sourceAccess, outputFolder, outputAccess);
     };
@@ -200,6 +203,15 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const qint64 sourceBytes = totalFileSize(job.clips);
     const double mediaSeconds = job.totalDuration();
     bool firstAttempt = true;
+    // Stop is final: a job cancelled while it was prepared is not joined.
+    if (const auto index = indexOfJob(id);
+        !index || m_jobs.at(*index).status.type() != JobStatus::Type::preparing) {
+        if (index) {
+            log(QStringLiteral("Job cancelled: ") + name);
+        }
+        endJob(id, sourceFolder, sourceAccess, outputFolder, outputAccess);
+        co_return;
+    }
     updateJob(id, [](ConversionJob& listed) { listed.status = JobStatus::active(); });
 
     while (true) {

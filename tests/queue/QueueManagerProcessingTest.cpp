@@ -240,31 +240,35 @@ bool firstJobIs(const QueueManager& queue, JobStatus::Type type) {
 } // namespace
 
 TEST(QueueProcessing, StopBeforeTheJoinStartsKeepsFfmpegFromRunning) {
-    QTemporaryDir marks;
-    const QString ran = marks.filePath(QStringLiteral("ran"));
-    ToolStandIn tool(QStringLiteral("ffmpeg"),
-                     QStringLiteral("touch '%1'\nexec /usr/bin/ffmpeg \"$@\"\n").arg(ran).toUtf8());
-    QueueRig r;
-    r.add(QStringLiteral("a/DJI_0001.MP4"), QStringLiteral("stopped"));
-    r.add(QStringLiteral("b/DJI_0002.MP4"), QStringLiteral("waiting"));
+    // While the job is prepared, and once it has passed its preflight.
+    for (const JobStatus::Type phase : {JobStatus::Type::preparing, JobStatus::Type::active}) {
+        QTemporaryDir marks;
+        const QString ran = marks.filePath(QStringLiteral("ran"));
+        ToolStandIn tool(
+            QStringLiteral("ffmpeg"),
+            QStringLiteral("touch '%1'\nexec /usr/bin/ffmpeg \"$@\"\n").arg(ran).toUtf8());
+        QueueRig r;
+        r.add(QStringLiteral("a/DJI_0001.MP4"), QStringLiteral("stopped"));
+        r.add(QStringLiteral("b/DJI_0002.MP4"), QStringLiteral("waiting"));
 
-    // The job has passed its preflight and is about to be joined.
-    runAndStopWhen(r, [](const QueueManager& q) { return firstJobIs(q, JobStatus::Type::active); });
+        runAndStopWhen(r, [phase](const QueueManager& q) { return firstJobIs(q, phase); });
 
-    EXPECT_EQ(jobAt(*r.queue, 0).status, JobStatus::cancelled());
-    EXPECT_EQ(jobAt(*r.queue, 1).status, JobStatus::cancelled());
-    EXPECT_FALSE(QFile::exists(ran)) << "no ffmpeg starts for a stopped job";
-    const QStringList lines = messages(*r.queue);
-    const qsizetype stop = lines.indexOf("Cancelled active job: stopped.mp4");
-    ASSERT_GE(stop, 0);
-    EXPECT_EQ(lines.mid(stop, 3),
-              (QStringList{"Cancelled active job: stopped.mp4", "Cancelled 1 pending job",
-                           "=== All queue processing stopped ==="}));
-    EXPECT_TRUE(lines.contains("Job cancelled: stopped.mp4"));
-    EXPECT_TRUE(linesStartingWith(*r.queue, "FAILED").isEmpty());
-    EXPECT_EQ(lines.last(), "=== Queue processing complete ===");
-    EXPECT_TRUE(visibleFiles(r.out).isEmpty());
-    EXPECT_TRUE(stagingFolders(r.out).isEmpty());
+        EXPECT_EQ(jobAt(*r.queue, 0).status, JobStatus::cancelled());
+        EXPECT_EQ(jobAt(*r.queue, 1).status, JobStatus::cancelled());
+        EXPECT_FALSE(QFile::exists(ran)) << "no ffmpeg starts for a stopped job";
+        const QStringList lines = messages(*r.queue);
+        const qsizetype stop = lines.indexOf("Cancelled active job: stopped.mp4");
+        ASSERT_GE(stop, 0);
+        EXPECT_EQ(lines.mid(stop, 3),
+                  (QStringList{"Cancelled active job: stopped.mp4", "Cancelled 1 pending job",
+                               "=== All queue processing stopped ==="}));
+        EXPECT_TRUE(lines.contains("Job cancelled: stopped.mp4"));
+        EXPECT_TRUE(linesStartingWith(*r.queue, "FAILED").isEmpty());
+        EXPECT_EQ(lines.last(), "=== Queue processing complete ===");
+        EXPECT_TRUE(visibleFiles(r.out).isEmpty());
+        EXPECT_TRUE(stagingFolders(r.out).isEmpty());
+        EXPECT_TRUE(r.queue->accessedFolders().isEmpty());
+    }
 }
 
 TEST(QueueProcessing, StopDuringTheJoinTerminatesFfmpeg) {
