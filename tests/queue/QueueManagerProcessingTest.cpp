@@ -114,6 +114,12 @@ TEST(QueueProcessing, ARunJoinsEveryRunnableJobInOrderAndVerifiesEach) {
 
 TEST(QueueProcessing, ARunWithNothingRunnableEndsAtOnce) {
     QueueRig r;
+    QList<int> released;
+    r.f.services.sleepAssertion = {[] { return 7; },
+                                   [&](int handle) {
+                                       released << handle;
+                                   }};
+    r.queue = r.f.open();
     ConversionJob held = job(r.out + "/held.mp4");
     held.watchAdmissionRequiresStart = true;
     r.queue->addJob(held);
@@ -121,9 +127,30 @@ TEST(QueueProcessing, ARunWithNothingRunnableEndsAtOnce) {
 
     runToEnd(*r.queue);
 
-    EXPECT_EQ(messages(*r.queue), (QStringList{"=== Queue processing started ===",
-                                               "=== Queue processing complete ==="}));
+    EXPECT_EQ(messages(*r.queue),
+              (QStringList{"Sleep prevention enabled", "=== Queue processing started ===",
+                           "Sleep prevention disabled", "=== Queue processing complete ==="}));
+    EXPECT_EQ(released, QList<int>{7});
     EXPECT_EQ(r.status(0), JobStatus::Type::pending);
+}
+
+TEST(QueueProcessing, AJobAddedDuringARunIsJoinedInTheSameRun) {
+    QueueRig r;
+    r.add(QStringLiteral("a/DJI_0001.MP4"), QStringLiteral("first"));
+    const ConversionJob later = clipJob(r.card, QStringLiteral("b/DJI_0002.MP4"), r.out, "later");
+    bool added = false;
+    QObject::connect(r.queue.get(), &QueueManager::jobsChanged, r.queue.get(), [&] {
+        if (!added && r.queue->jobs().first().status.type() == JobStatus::Type::active) {
+            added = true;
+            r.queue->addJob(later);
+        }
+    });
+
+    runToEnd(*r.queue);
+
+    EXPECT_EQ(linesStartingWith(*r.queue, "--- Starting job: "),
+              (QStringList{"--- Starting job: first.mp4 ---", "--- Starting job: later.mp4 ---"}));
+    EXPECT_EQ(r.status(1), JobStatus::Type::completed);
 }
 
 TEST(QueueProcessing, FailuresEndTheirJobAndTheRunGoesOn) {
