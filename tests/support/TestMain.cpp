@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gmock/gmock.h>
@@ -6,8 +7,9 @@
 
 #include <cstdlib>
 
-// Every test process gets its own home for settings, data and caches, so no
-// test reads or writes the user's real Quorvel state.
+// Every test process gets its own home for settings, data, caches and
+// temporary files, so no test reads or writes the user's real Quorvel state
+// or sees another test process's files.
 int main(int argc, char* argv[]) {
     QTemporaryDir home;
     if (!home.isValid()) {
@@ -18,6 +20,13 @@ int main(int argc, char* argv[]) {
     ::setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
     ::setenv("XDG_CACHE_HOME", (root + "/cache").constData(), 1);
     ::setenv("XDG_RUNTIME_DIR", root.constData(), 1); // QTemporaryDir is owner-only
+    // A private system temporary folder too: tests check that joins leave no
+    // staging folder or temporary file behind, which only holds when no other
+    // test process is joining in the same folder at the same time.
+    if (!QDir().mkpath(home.filePath(QStringLiteral("tmp")))) {
+        return 2;
+    }
+    ::setenv("TMPDIR", (root + "/tmp").constData(), 1);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
