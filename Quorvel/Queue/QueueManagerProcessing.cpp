@@ -83,7 +83,8 @@ std::function<void(const QString&)> QueueManager::makeJobLogRelay(const QUuid& j
     const QPointer<QueueManager> self(this);
     // Lines of an earlier attempt still belong to the job and are kept; only
     // lines that arrive once the job has ended are dropped.
-    return [self, jobId](const QString& line) {
+    QThread* const home = thread(); // compared only: never touched from elsewhere
+    return [self, home, jobId](const QString& line) {
         auto write = [jobId, line](QueueManager& queue) {
             if (queue.m_currentJobId == jobId) {
                 queue.log(line);
@@ -91,7 +92,7 @@ std::function<void(const QString&)> QueueManager::makeJobLogRelay(const QUuid& j
         };
         // On the queue's own thread the line is written at once, so the
         // console keeps the order in which the tools spoke.
-        if (self && QThread::currentThread() == self->thread()) {
+        if (QThread::currentThread() == home && self) {
             write(*self);
         } else {
             post(self, write);

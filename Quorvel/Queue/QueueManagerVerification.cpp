@@ -152,9 +152,9 @@ VerificationRelays makeVerificationRelays(QueueManager* queue, const QUuid& jobI
                     }
                 });
             },
-            [self](const QString& line) {
+            [self, home = queue->thread()](const QString& line) {
                 // At once on the queue's thread, so the lines stay in order.
-                if (self && QThread::currentThread() == self->thread()) {
+                if (QThread::currentThread() == home && self) {
                     self->log(line);
                 } else {
                     post(self, [line](QueueManager& q) { q.log(line); });
