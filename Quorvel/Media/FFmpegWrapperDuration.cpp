@@ -25,15 +25,12 @@ Result<qint64, GuardError> FFmpegWrapper::probeDurationMilliseconds(const QStrin
 
 Result<qint64, GuardError> FFmpegWrapper::durationMillisecondsFromJson(const QByteArray& json,
                                                                        const QString& fileName) {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        return GuardError::malformedProbeOutput(QStringLiteral("%1: %2 at offset %3")
-                                                    .arg(fileName, parseError.errorString())
-                                                    .arg(parseError.offset));
+    const auto document = StreamParameterGuard::probeOutputObject(json, fileName);
+    if (!document.ok()) {
+        return document.error();
     }
-    const QJsonValue format = document.object().value(QStringLiteral("format"));
-    if (!document.isObject() || !format.isObject()) {
+    const QJsonValue format = document.value().value(QStringLiteral("format"));
+    if (!format.isObject()) {
         return GuardError::malformedProbeOutput(
             fileName + QStringLiteral(": the key \"format\" is missing or not an object"));
     }

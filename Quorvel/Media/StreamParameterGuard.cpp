@@ -190,8 +190,7 @@ Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QS
     return output;
 }
 
-Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
-                                                         const QString& fileName) {
+Result<QJsonObject, GuardError> probeOutputObject(const QByteArray& json, const QString& fileName) {
     QJsonParseError parseError{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
@@ -203,7 +202,16 @@ Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
         return GuardError::malformedProbeOutput(fileName +
                                                 QStringLiteral(": the output is not an object"));
     }
-    const QJsonObject root = document.object();
+    return document.object();
+}
+
+Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
+                                                         const QString& fileName) {
+    const auto parsed = probeOutputObject(json, fileName);
+    if (!parsed.ok()) {
+        return parsed.error();
+    }
+    const QJsonObject& root = parsed.value();
 
     ProbeReader reader;
     const QJsonValue streamsValue = root.value(QStringLiteral("streams"));

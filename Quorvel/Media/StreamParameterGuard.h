@@ -4,6 +4,7 @@
 #include "Core/SegmentStreamInfo.h"
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,10 @@ Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QS
 // file name is used only in messages.
 Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
                                                          const QString& fileName);
+
+// ffprobe's JSON output as an object, or malformedProbeOutput naming the file
+// and what is wrong with it.
+Result<QJsonObject, GuardError> probeOutputObject(const QByteArray& json, const QString& fileName);
 
 // The first parameter in which an entry differs from the first entry, as the
 // text shown to the user; nothing when all agree.
