@@ -5,6 +5,8 @@
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder); QUORVEL_BENCH_QUEUE_MIB the recording's size (default 1024).
 
+#include "BenchSupport.h"
+#include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 #include "Queue/QueueManager.h"
 #include "Queue/SpeedTracker.h"
@@ -14,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <QCoroTask>
@@ -33,18 +34,6 @@ void say(const QString& line) {
 [[noreturn]] void die(const QString& why) {
     std::fprintf(stderr, "bench_queue: %s\n", qPrintable(why));
     std::exit(1);
-}
-
-void run(const QStringList& arguments) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(kFfmpeg, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit ||
-        process.exitCode() != 0) {
-        die(QStringLiteral("ffmpeg failed: %1").arg(arguments.join(QLatin1Char(' '))));
-    }
 }
 
 // One telemetry cue per frame, as the drones write them.
@@ -85,75 +74,51 @@ int main(int argc, char* argv[]) {
         die(QStringLiteral("cannot make a data folder in %1").arg(base));
     }
     const QDir dir(data.path());
-    dir.mkpath(QStringLiteral("card"));
     dir.mkpath(QStringLiteral("out"));
     dir.mkpath(QStringLiteral("bare"));
 
-    // One high-bitrate piece with sound, copied until the pieces add up to the target.
+    // Join-compatible camera pieces with sound, each with its telemetry sidecar.
     say(QStringLiteral("making pieces in %1").arg(data.path()));
-    constexpr int pieceSeconds = 30;
-    const QString first = dir.filePath(QStringLiteral("card/DJI_0001.MP4"));
-    run({"-v",
-         "error",
-         "-y",
-         "-f",
-         "lavfi",
-         "-i",
-         QStringLiteral("testsrc2=size=1920x1080:rate=30:duration=%1").arg(pieceSeconds),
-         "-f",
-         "lavfi",
-         "-i",
-         QStringLiteral("sine=frequency=440:sample_rate=48000:duration=%1").arg(pieceSeconds),
-         "-c:v",
-         "libx264",
-         "-preset",
-         "ultrafast",
-         "-qp",
-         "0",
-         "-pix_fmt",
-         "yuv420p",
-         "-c:a",
-         "aac",
-         first});
-    const qint64 pieceBytes = QFileInfo(first).size();
-    if (pieceBytes <= 0) {
-        die(QStringLiteral("ffmpeg made no piece"));
+    const QStringList videos = QuorvelBench::makeRecording(data.path(), targetBytes);
+    if (videos.isEmpty()) {
+        die(QStringLiteral("cannot make the recording"));
     }
-    const auto info = StreamParameterGuard::probe(first);
-    if (!info.ok()) {
-        die(QStringLiteral("cannot probe the piece"));
+    const auto info = StreamParameterGuard::probe(videos.first());
+    const auto duration = FFmpegWrapper::probeDurationMilliseconds(videos.first());
+    if (!info.ok() || !duration.ok()) {
+        die(QStringLiteral("cannot probe a piece"));
     }
+    const int pieceSeconds = int(duration.value() / 1000);
     ConversionJob job;
     job.folderName = QStringLiteral("bench");
     job.sourceFolderPathString = dir.filePath(QStringLiteral("card"));
     job.destinationPathString = dir.filePath(QStringLiteral("out/bench.mp4"));
     QByteArray list;
-    for (int n = 1; pieceBytes * job.clips.size() < targetBytes; ++n) {
-        const QString stem = QStringLiteral("DJI_%1").arg(n, 4, 10, QChar('0'));
-        const QString video = dir.filePath(QStringLiteral("card/") + stem + ".MP4");
-        if (n > 1 && !QFile::copy(first, video)) {
-            die(QStringLiteral("cannot copy a piece"));
-        }
-        const QString srt = dir.filePath(QStringLiteral("card/") + stem + ".SRT");
-        QFile file(srt);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(sidecar(pieceSeconds, (n - 1) * pieceSeconds)) < 0) {
+    qint64 recordingBytes = 0;
+    for (qsizetype n = 0; n < videos.size(); ++n) {
+        const QString& video = videos.at(n);
+        const QFileInfo file(video);
+        const QString srt = file.dir().filePath(file.completeBaseName() + QStringLiteral(".SRT"));
+        QFile sidecarFile(srt);
+        if (!sidecarFile.open(QIODevice::WriteOnly) ||
+            sidecarFile.write(sidecar(pieceSeconds, int(n) * pieceSeconds)) < 0) {
             die(QStringLiteral("cannot write a sidecar"));
         }
         DJIClip clip;
         clip.videoFilePath = video;
         clip.srtFilePath = srt;
-        clip.stem = stem;
-        clip.index = n;
-        clip.durationValue = pieceSeconds * 1000;
+        clip.stem = file.completeBaseName();
+        clip.index = n + 1;
+        clip.durationValue = duration.value();
         clip.durationTimescale = 1000;
         clip.streamInfo = info.value();
         job.clips.append(clip);
         list += "file '" + video.toUtf8() + "'\n";
+        recordingBytes += file.size();
     }
     say(QStringLiteral("recording: %1 pieces, %2 MiB")
             .arg(job.clips.size())
-            .arg((pieceBytes * job.clips.size()) >> 20));
+            .arg(recordingBytes >> 20));
 
     // The bare join first, so both runs meet the pieces in the same page cache.
     const QString listFile = dir.filePath(QStringLiteral("bare/list.txt"));
@@ -164,8 +129,11 @@ int main(int argc, char* argv[]) {
     listOut.close();
     QElapsedTimer bareClock;
     bareClock.start();
-    run({"-v", "error", "-y", "-f", "concat", "-safe", "0", "-i", listFile, "-map", "0", "-c",
-         "copy", dir.filePath(QStringLiteral("bare/joined.mp4"))});
+    if (!QuorvelBench::run(kFfmpeg, {"-v", "error", "-y", "-f", "concat", "-safe", "0", "-i",
+                                     listFile, "-map", "0", "-c", "copy",
+                                     dir.filePath(QStringLiteral("bare/joined.mp4"))})) {
+        die(QStringLiteral("the bare join failed"));
+    }
     const double bare = double(bareClock.nsecsElapsed()) / 1e9;
     QFile::remove(dir.filePath(QStringLiteral("bare/joined.mp4")));
 
