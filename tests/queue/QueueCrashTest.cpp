@@ -26,12 +26,17 @@ namespace {
 struct Headless {
     QProcess process;
     QString output;
+    // A killed queue cannot clean up its temporary files: they land here.
+    QTemporaryDir temp;
 
     void start(const QString& storage, const QString& tools = {}) {
         QStringList args{storage};
         if (!tools.isEmpty()) {
             args << tools;
         }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), temp.path());
+        process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start(QStringLiteral(QUORVEL_QUEUE_HEADLESS), args);
