@@ -31,7 +31,7 @@ struct ClipSpec {
 };
 
 // A temporary card or folder with real camera files in it. Clips are made by
-// the real ffmpeg (cached per spec for the life of the test process) and
+// the real ffmpeg (cached per clip description for the life of the test process) and
 // copied into place under any camera file name.
 class MediaFixture {
 public:
