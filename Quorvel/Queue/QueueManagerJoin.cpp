@@ -55,6 +55,17 @@ bool writeAll(int fd, const char* data, qint64 size) {
     return true;
 }
 
+// Publication flushes the folder (and a file system may be slow to answer):
+// never on the GUI thread.
+QCoro::Task<Result<Done, OutputPublication::Failure>> publishInBackground(QString staged,
+                                                                          QString destination) {
+    QFuture<Result<Done, OutputPublication::Failure>> publishing =
+        QtConcurrent::run(&queueWorkPool(), [staged, destination] {
+            return OutputPublication::publish(staged, destination);
+        });
+    co_return co_await publishing;
+}
+
 } // namespace
 
 QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(ConversionJob job) {
@@ -136,7 +147,8 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
 
     Result<Done, OutputPublication::Failure> published = Done{};
     if (!stagedInTemp) {
-        published = OutputPublication::publish(staged, destination);
+        auto publishing = publishInBackground(staged, destination);
+        published = co_await publishing;
     } else {
         log(QStringLiteral("Moving joined file to destination → ") +
             QFileInfo(destination).fileName());
