@@ -306,6 +306,14 @@ private:
     };
     JoinRelays makeJoinRelays(const RelayTicket& ticket, double weight, double totalDuration,
                               const QString& stagedOutput);
+    // The handlers above, limited to one attempt when a ticket is given.
+    std::function<void(double, const QString&)>
+    joinProgressRelay(const QUuid& jobId, double weight, std::optional<RelayTicket> ticket);
+    std::function<void(double)> copyProgressRelay(const QUuid& jobId,
+                                                  std::optional<RelayTicket> ticket);
+    std::function<void(const ProgressMetrics&)> metricsRelay(double totalDuration,
+                                                             const QString& outputPath,
+                                                             std::optional<RelayTicket> ticket);
     std::function<void(const QString&)> makeJobLogRelay(const QUuid& jobId);
     // The job is still the one this run works on and Stop has not cancelled it.
     bool isCurrentActiveJob(const QUuid& jobId) const;

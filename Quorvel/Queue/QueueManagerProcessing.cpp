@@ -49,32 +49,10 @@ bool QueueManager::isCurrentActiveJob(const QUuid& jobId) const {
 QueueManager::JoinRelays QueueManager::makeJoinRelays(const RelayTicket& ticket, double weight,
                                                       double totalDuration,
                                                       const QString& stagedOutput) {
-    const QPointer<QueueManager> self(this);
     JoinRelays relays;
-    relays.progress = [self, ticket, weight](double fraction, const QString&) {
-        post(self, [ticket, value = fraction * weight](QueueManager& queue) {
-            if (queue.m_activeRelay == ticket) {
-                queue.setJobProgress(ticket.jobId, value);
-            }
-        });
-    };
-    relays.copyProgress = [self, ticket](double fraction) {
-        post(self, [ticket, value = 0.5 + fraction * (1.0 - 0.5)](QueueManager& queue) {
-            if (queue.m_activeRelay == ticket) {
-                queue.setJobProgress(ticket.jobId, value);
-            }
-        });
-    };
-    relays.metrics = [self, ticket, totalDuration, stagedOutput](const ProgressMetrics& metrics) {
-        post(self, [ticket, metrics, totalDuration, stagedOutput](QueueManager& queue) {
-            if (queue.m_activeRelay != ticket) {
-                return; // a late report of an attempt that has ended
-            }
-            queue.m_activeMetrics = metrics;
-            emit queue.activeMetricsChanged();
-            queue.updateSlowSpeedWarning(metrics, totalDuration, stagedOutput);
-        });
-    };
+    relays.progress = joinProgressRelay(ticket.jobId, weight, ticket);
+    relays.copyProgress = copyProgressRelay(ticket.jobId, ticket);
+    relays.metrics = metricsRelay(totalDuration, stagedOutput, ticket);
     relays.log = makeJobLogRelay(ticket.jobId);
     return relays;
 }

@@ -39,28 +39,52 @@ void QueueManager::setJobProgress(const QUuid& jobId, double progress) {
 
 std::function<void(double, const QString&)>
 QueueManager::makeJoinProgressHandler(const QUuid& jobId, double weight) {
+    return joinProgressRelay(jobId, weight, std::nullopt);
+}
+
+std::function<void(double)> QueueManager::makeCopyProgressHandler(const QUuid& jobId) {
+    return copyProgressRelay(jobId, std::nullopt);
+}
+
+std::function<void(const ProgressMetrics&)>
+QueueManager::makeMetricsHandler(double totalDuration, const QString& outputPath) {
+    return metricsRelay(totalDuration, outputPath, std::nullopt);
+}
+
+std::function<void(double, const QString&)>
+QueueManager::joinProgressRelay(const QUuid& jobId, double weight,
+                                std::optional<RelayTicket> ticket) {
     const QPointer<QueueManager> self(this);
-    return [self, jobId, weight](double fraction, const QString&) {
-        post(self, [jobId, value = fraction * weight](QueueManager& queue) {
-            queue.setJobProgress(jobId, value);
+    return [self, jobId, weight, ticket](double fraction, const QString&) {
+        post(self, [jobId, ticket, value = fraction * weight](QueueManager& queue) {
+            if (!ticket || queue.m_activeRelay == ticket) {
+                queue.setJobProgress(jobId, value);
+            }
         });
     };
 }
 
-std::function<void(double)> QueueManager::makeCopyProgressHandler(const QUuid& jobId) {
+std::function<void(double)> QueueManager::copyProgressRelay(const QUuid& jobId,
+                                                            std::optional<RelayTicket> ticket) {
     const QPointer<QueueManager> self(this);
-    return [self, jobId](double fraction) {
-        post(self, [jobId, value = 0.5 + fraction * (1.0 - 0.5)](QueueManager& queue) {
-            queue.setJobProgress(jobId, value);
+    return [self, jobId, ticket](double fraction) {
+        post(self, [jobId, ticket, value = 0.5 + fraction * (1.0 - 0.5)](QueueManager& queue) {
+            if (!ticket || queue.m_activeRelay == ticket) {
+                queue.setJobProgress(jobId, value);
+            }
         });
     };
 }
 
 std::function<void(const ProgressMetrics&)>
-QueueManager::makeMetricsHandler(double totalDuration, const QString& outputPath) {
+QueueManager::metricsRelay(double totalDuration, const QString& outputPath,
+                           std::optional<RelayTicket> ticket) {
     const QPointer<QueueManager> self(this);
-    return [self, totalDuration, outputPath](const ProgressMetrics& metrics) {
-        post(self, [metrics, totalDuration, outputPath](QueueManager& queue) {
+    return [self, totalDuration, outputPath, ticket](const ProgressMetrics& metrics) {
+        post(self, [metrics, totalDuration, outputPath, ticket](QueueManager& queue) {
+            if (ticket && queue.m_activeRelay != ticket) {
+                return; // a late report of an attempt that has ended
+            }
             queue.m_activeMetrics = metrics;
             emit queue.activeMetricsChanged();
             queue.updateSlowSpeedWarning(metrics, totalDuration, outputPath);
