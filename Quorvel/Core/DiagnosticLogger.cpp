@@ -1,5 +1,6 @@
 #include "Core/DiagnosticLogger.h"
 
+#include "Core/PosixFile.h"
 #include "Platform/AppStorage.h"
 
 #include <QCoreApplication>
@@ -34,17 +35,7 @@ void appendToFile(const QString& path, const QByteArray& bytes) {
     if (fd < 0) {
         return;
     }
-    qsizetype written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            break;
-        }
-        written += n;
-    }
+    PosixFile::writeAll(fd, bytes.constData(), bytes.size());
     ::close(fd);
 }
 

@@ -1,5 +1,6 @@
 #include "Media/ExclusiveTempFile.h"
 
+#include "Core/PosixFile.h"
 #include "Media/OutputPublication.h"
 
 #include <QFile>
@@ -8,28 +9,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-// Writes everything or fails with the errno of the failed call.
-int writeAll(int fd, const QByteArray& contents) {
-    const char* data = contents.constData();
-    qsizetype left = contents.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
-        }
-        data += written;
-        left -= written;
-    }
-    return 0;
-}
-
-} // namespace
 
 Result<ExclusiveTempFile, PosixError> ExclusiveTempFile::create(const QString& prefix,
                                                                 const QString& suffix,
@@ -51,7 +30,7 @@ Result<ExclusiveTempFile, PosixError> ExclusiveTempFile::create(const QString& p
             break;
         }
         ExclusiveTempFile file(path);
-        const int writeError = writeAll(fd, contents);
+        const int writeError = PosixFile::writeAll(fd, contents.constData(), contents.size());
         const int closeResult = ::close(fd);
         const int closeError = closeResult != 0 ? errno : 0;
         if (writeError != 0 || closeError != 0) {

@@ -1,5 +1,7 @@
 #include "Queue/QueueFileIO.h"
 
+#include "Core/PosixFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,31 +20,6 @@ QString describe(const char* what, const QString& path, int error) {
     return QStringLiteral("%1 \"%2\": %3")
         .arg(QLatin1String(what), QFileInfo(path).fileName(),
              QString::fromLocal8Bit(std::strerror(error)));
-}
-
-bool writeFully(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += n;
-        size -= n;
-    }
-    return true;
-}
-
-// Makes a rename durable: the directory entry reaches the disk too.
-void syncDirectory(const QString& folder) {
-    const int fd =
-        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -93,8 +70,13 @@ Result<Done, QueueFileError> writeAtomically(const QByteArray& bytes, const QStr
         return QueueFileError{QueueFileError::Kind::writeFailed,
                               describe("Could not save", path, error)};
     };
-    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0 || !writeFully(fd, bytes.constData(), bytes.size()) ||
-        ::fsync(fd) != 0) {
+    if (::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        return fail(errno);
+    }
+    if (const int error = PosixFile::writeAll(fd, bytes.constData(), bytes.size())) {
+        return fail(error);
+    }
+    if (::fsync(fd) != 0) {
         return fail(errno);
     }
     if (::close(fd) != 0) {
@@ -109,7 +91,7 @@ Result<Done, QueueFileError> writeAtomically(const QByteArray& bytes, const QStr
         return QueueFileError{QueueFileError::Kind::writeFailed,
                               describe("Could not save", path, error)};
     }
-    syncDirectory(folder);
+    PosixFile::syncDirectory(folder);
     return Done{};
 }
 
@@ -126,15 +108,18 @@ Result<Done, QueueFileError> copyExclusively(const QString& from, const QString&
                               describe("Could not copy to", to, errno)};
     }
     const QByteArray& bytes = source.value();
-    if (!writeFully(fd, bytes.constData(), bytes.size()) || ::fsync(fd) != 0) {
-        const int error = errno;
+    int error = PosixFile::writeAll(fd, bytes.constData(), bytes.size());
+    if (error == 0 && ::fsync(fd) != 0) {
+        error = errno;
+    }
+    if (error != 0) {
         ::close(fd);
         ::unlink(target.constData());
         return QueueFileError{QueueFileError::Kind::copyFailed,
                               describe("Could not copy to", to, error)};
     }
     ::close(fd);
-    syncDirectory(QFileInfo(to).absolutePath());
+    PosixFile::syncDirectory(QFileInfo(to).absolutePath());
     return Done{};
 }
 

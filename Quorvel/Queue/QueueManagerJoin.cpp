@@ -1,5 +1,6 @@
 #include "Queue/QueueManager.h"
 
+#include "Core/PosixFile.h"
 #include "Core/TempDirectoryManager.h"
 #include "Media/SRTStitcher.h"
 #include "Queue/QueueJobRules.h"
@@ -37,22 +38,6 @@ QueueManager::JobError toJobError(const OutputPublication::Failure& failure) {
 
 QueueManager::JobError cancelledError() {
     return FFmpegWrapper::FFmpegError::cancelled();
-}
-
-// Writes all of the bytes, resuming after interruptions and short writes.
-bool writeAll(int fd, const char* data, qint64 size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size_t(size));
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= written;
-    }
-    return true;
 }
 
 // Publication flushes the folder (and a file system may be slow to answer):
@@ -238,8 +223,8 @@ QueueManager::publishByCopy(const QString& source, const QString& destination,
         if (got == 0) {
             break;
         }
-        if (!writeAll(out, buffer.constData(), got)) {
-            return fail(errno);
+        if (const int error = PosixFile::writeAll(out, buffer.constData(), got)) {
+            return fail(error);
         }
         copied += got;
         if (size > 0) {
