@@ -14,6 +14,8 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "TaskWait.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -33,20 +35,7 @@ inline bool run(const QString& program, const QStringList& arguments) {
     return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
-// Runs the event loop until the task ends and returns its value (Result has no
-// empty state, which QCoro::waitFor needs).
-template <typename T> T finish(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto done = task.then([&out, &loop](T value) {
-        out.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!out) {
-        loop.exec();
-    }
-    return std::move(*out);
-}
+using QuorvelTest::finish;
 
 inline double seconds(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e9;

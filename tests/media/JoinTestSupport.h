@@ -3,6 +3,8 @@
 #include "Media/ErrorMessage.h"
 #include "Media/FFmpegWrapper.h"
 
+#include "TaskWait.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -79,20 +81,6 @@ struct Recorder {
     }
 };
 
-// Runs the event loop until the task ends and returns its value (Result has no
-// empty state, which QCoro::waitFor needs).
-template <typename T> T finish(QCoro::Task<T> task) {
-    std::optional<T> out;
-    QEventLoop loop;
-    auto done = task.then([&out, &loop](T value) {
-        out.emplace(std::move(value));
-        loop.quit();
-    });
-    if (!out) {
-        loop.exec();
-    }
-    return std::move(*out);
-}
 
 // Lets the callbacks that the runner posted to the main thread arrive.
 inline void deliverPosted() {
