@@ -1,6 +1,7 @@
 #include "Watch/WatchDiscoverTimeout.h"
 #include "TaskWait.h"
 #include "Watch/WatchDiscoveryBudget.h"
+#include "WatchTestSupport.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -19,14 +20,6 @@ using namespace std::chrono_literals;
 QCoro::Task<int> answerAfter(std::chrono::milliseconds delay, int value) {
     co_await QCoro::sleepFor(delay);
     co_return value;
-}
-
-void spinUntil(const std::function<bool()>& condition) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition() && timer.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
 }
 
 // A read under the budget and the time-out, as a coordinator runs it.
@@ -65,7 +58,7 @@ TEST(WatchDiscoverTimeout, ReadAfterTheTimeOutKeepsItsTokenUntilItEnds) {
         EXPECT_EQ(read.run(seconds, 200ms), std::nullopt) << seconds;
         EXPECT_EQ(read.order, QStringList{"answered"}) << seconds;
         EXPECT_TRUE(read.budget->workers().contains(read.token)) << "still reading";
-        spinUntil([&] { return read.order.size() == 2; });
+        WatchTest::waitUntil([&] { return read.order.size() == 2; }, 5000);
         EXPECT_EQ(read.order, (QStringList{"answered", "completed"})) << "completed once, later";
         EXPECT_TRUE(read.budget->workers().isEmpty());
     }

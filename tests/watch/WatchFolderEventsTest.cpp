@@ -18,18 +18,7 @@ namespace {
 
 using QuorvelTest::MediaFixture;
 
-// Runs the event loop until the condition holds or the time is up.
-bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > milliseconds) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
+using WatchTest::waitUntil;
 
 void spin(int milliseconds) {
     waitUntil([] { return false; }, milliseconds);

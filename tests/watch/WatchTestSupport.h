@@ -3,7 +3,12 @@
 #include "Core/DJIClip.h"
 #include "Core/RecordGroup.h"
 
-#include <QFile>
+#include "../queue/QueueTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
 
 namespace WatchTest {
 
@@ -24,16 +29,20 @@ inline RecordGroup group(QList<DJIClip> clips) {
     return g;
 }
 
-inline QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using QueueTest::readFile;
+using QueueTest::writeFile;
 
-inline void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        f.write(bytes);
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
+    return true;
 }
 
 } // namespace WatchTest
