@@ -141,6 +141,29 @@ TEST(WatchFolderEvents, NestedFoldersWakeAndAreWatched) {
     EXPECT_EQ(w.calls, 3) << "hidden folders are not watched";
 }
 
+TEST(WatchFolderEvents, AnOverflowIsOneCallAndTheWatchesAreRebuilt) {
+    QFile limit("/proc/sys/fs/inotify/max_queued_events");
+    const int queued = limit.open(QIODevice::ReadOnly) ? limit.readAll().trimmed().toInt() : 0;
+    if (queued <= 0 || queued > 100'000) {
+        GTEST_SKIP() << "no small event queue to overflow";
+    }
+    QTemporaryDir dir;
+    QDir().mkpath(dir.filePath("DCIM/100MEDIA"));
+    Watched w(dir.path(), 0.05);
+    // Three events per new file, all queued before the loop reads any.
+    for (int i = 0; i < queued / 3 + 100; ++i) {
+        WatchTest::writeFile(dir.filePath(QString("DCIM/100MEDIA/DJI_%1.MP4").arg(i)), "x");
+    }
+    ASSERT_TRUE(waitUntil([&] { return w.calls >= 1; }, 5000));
+    spin(300);
+    EXPECT_LE(w.calls, 3) << "not one call per event";
+    ASSERT_TRUE(waitUntil([&] { return w.folder->events().watchedFolderCount() == 3; }, 5000));
+    const int calls = w.calls;
+    WatchTest::writeFile(dir.filePath("DCIM/100MEDIA/DJI_0001_more.MP4"), "x");
+    QDir().mkpath(dir.filePath("DCIM/101MEDIA"));
+    EXPECT_TRUE(waitUntil([&] { return w.calls > calls; }, 2000)) << "still watching after it";
+}
+
 TEST(WatchFolderEvents, QuorvelsOwnReadsAndWritesDoNotWake) {
     MediaFixture fixture;
     const QString clip = fixture.makeClip("DCIM/100MEDIA/DJI_20240501120000_0001_D.MP4");
