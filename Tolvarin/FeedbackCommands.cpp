@@ -5,7 +5,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCloseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -27,16 +26,8 @@ FeedbackWindow::FeedbackWindow(const FeedbackConfig& config, QWidget* parent)
         this);
     layout->addWidget(m_view);
     setFixedSize(m_view->size());
-}
-
-void FeedbackWindow::reject() {
-    close();
-}
-
-void FeedbackWindow::closeEvent(QCloseEvent* event) {
     // Nothing is sent after the user closed the form.
-    m_view->cancelSending();
-    QDialog::closeEvent(event);
+    connect(this, &QDialog::finished, m_view, &FeedbackView::cancelSending);
 }
 
 FeedbackPresenter& FeedbackPresenter::shared() {
@@ -52,6 +43,13 @@ void FeedbackPresenter::show(const FeedbackConfig& config) {
     }
     QWidget* parent = QApplication::activeWindow();
     m_window = new FeedbackWindow(config, parent);
+    // Forgotten once closed, though deleted only later: the next show builds
+    // a new window with a new draft.
+    connect(m_window, &QDialog::finished, this, [this, window = m_window.data()] {
+        if (m_window == window) {
+            m_window = nullptr;
+        }
+    });
     if (parent != nullptr) {
         m_window->setWindowModality(Qt::WindowModal);
     } else if (const QScreen* screen = QGuiApplication::primaryScreen()) {

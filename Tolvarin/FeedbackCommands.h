@@ -10,18 +10,14 @@ class QAction;
 class FeedbackView;
 
 // The window that hosts the feedback form: fixed 460 x 540, "Send Feedback",
-// titled and closable only. Escape and the close button close it like
-// Cancel, and so abort a send in progress; it is deleted once closed.
+// titled and closable only. Cancel, Escape and the close button all end in
+// `finished`, which aborts a send in progress; it is deleted once closed.
 class FeedbackWindow : public QDialog {
     Q_OBJECT
 public:
     FeedbackWindow(const FeedbackConfig& config, QWidget* parent);
 
     FeedbackView* view() const { return m_view; }
-    void reject() override;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
 
 private:
     FeedbackView* m_view = nullptr;

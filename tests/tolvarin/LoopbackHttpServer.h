@@ -16,6 +16,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace QuorvelTest {
 
@@ -39,7 +40,6 @@ public:
         connect(&m_server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 ++m_connections;
-                m_open.append(socket);
                 connect(socket, &QTcpSocket::readyRead, this, [this, socket] { read(socket); });
                 connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_disconnections; });
             }
@@ -54,6 +54,15 @@ public:
     }
     quint16 port() const { return m_server.serverPort(); }
 
+    // Answers the requests that were held so far.
+    void release(const HttpReply& reply) {
+        for (const QPointer<QTcpSocket>& socket : std::exchange(m_held, {})) {
+            if (socket) {
+                answer(socket, reply);
+            }
+        }
+    }
+
     const QList<HttpRequest>& requests() const { return m_requests; }
     int connections() const { return m_connections; }
     int disconnections() const { return m_disconnections; }
@@ -66,11 +75,14 @@ public:
         }
     }
 
-    // Runs the event loop until `done` holds or five seconds pass.
+    // Runs the event loop until `done` holds or five seconds pass, deleting
+    // what was left for deletion.
     static bool waitFor(const std::function<bool()>& done) {
         QDeadlineTimer deadline(5000);
         while (!done() && !deadline.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            // Windows closed with WA_DeleteOnClose go away with these.
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
         return done();
     }
@@ -103,14 +115,19 @@ private:
         buffer.clear();
         m_requests.append(request);
         if (!m_reply) {
+            m_held.append(socket);
             return;
         }
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(m_reply->status) + " Reply\r\n";
-        for (const auto& [name, value] : m_reply->headers) {
+        answer(socket, *m_reply);
+    }
+
+    static void answer(QTcpSocket* socket, const HttpReply& reply) {
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + " Reply\r\n";
+        for (const auto& [name, value] : reply.headers) {
             out += name + ": " + value + "\r\n";
         }
-        out += "Content-Length: " + QByteArray::number(m_reply->body.size()) +
-               "\r\nConnection: close\r\n\r\n" + m_reply->body;
+        out += "Content-Length: " + QByteArray::number(reply.body.size()) +
+               "\r\nConnection: close\r\n\r\n" + reply.body;
         socket->write(out);
         socket->disconnectFromHost();
     }
@@ -118,7 +135,7 @@ private:
     QTcpServer m_server;
     std::optional<HttpReply> m_reply = HttpReply{};
     QList<HttpRequest> m_requests;
-    QList<QPointer<QTcpSocket>> m_open;
+    QList<QPointer<QTcpSocket>> m_held;
     QMap<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
     int m_disconnections = 0;
