@@ -66,6 +66,9 @@ HalbernAboutDialog* show(const HalbernConfig& config, QWidget* parent) {
     static QPointer<HalbernAboutDialog> open;
     if (!open) {
         open = new HalbernAboutDialog(config, parent);
+        // Forgotten once closed, though deleted only later, so that the next
+        // show does not bring back a dialog on its way out.
+        QObject::connect(open, &QDialog::finished, open, [] { open = nullptr; });
     }
     open->show();
     open->raise();
