@@ -139,35 +139,24 @@ TEST(FeedbackViewTest, SendingThenThanks) {
 
 TEST(FeedbackViewTest, FailureStaysWhileTheDraftBecomesInvalid) {
     LoopbackHttpServer server;
-    server.setReply(HttpReply{400, "Titles may not shout.\n", {}});
+    // The server's text is shown as it comes, never as markup.
+    server.setReply(HttpReply{400, "<b>Titles</b> may not shout.\n", {}});
     FeedbackView view(configFor(server.url()), environment);
     const Form form(&view);
     form.fillValid();
     form.send()->click();
     ASSERT_TRUE(LoopbackHttpServer::waitFor(
         [&] { return view.phase().kind == FeedbackPhase::Kind::failed; }));
-    EXPECT_EQ(form.message()->text(), "Titles may not shout.");
+    EXPECT_EQ(form.message()->text(), "<b>Titles</b> may not shout.");
+    EXPECT_EQ(form.message()->textFormat(), Qt::PlainText);
     EXPECT_EQ(form.messageColour(), QColor(0xD7, 0x00, 0x15));
     EXPECT_EQ(form.send()->text(), "Send");
     EXPECT_TRUE(form.send()->isEnabled());
 
     form.title()->clear();
-    EXPECT_EQ(form.message()->text(), "Titles may not shout.");
+    EXPECT_EQ(form.message()->text(), "<b>Titles</b> may not shout.");
     EXPECT_FALSE(form.send()->isEnabled());
     EXPECT_EQ(view.draft().body, "At 40 %."); // the draft is kept for another try
-}
-
-TEST(FeedbackViewTest, ServerTextIsShownAsPlainText) {
-    LoopbackHttpServer server;
-    server.setReply(HttpReply{500, "<b>boom</b> <a href=\"file:///etc\">x</a>", {}});
-    FeedbackView view(configFor(server.url()), environment);
-    const Form form(&view);
-    form.fillValid();
-    form.send()->click();
-    ASSERT_TRUE(LoopbackHttpServer::waitFor(
-        [&] { return view.phase().kind == FeedbackPhase::Kind::failed; }));
-    EXPECT_EQ(form.message()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(form.message()->text(), "<b>boom</b> <a href=\"file:///etc\">x</a>");
 }
 
 TEST(FeedbackViewTest, CancelDuringSendAbortsAndClosesTheWindow) {
