@@ -98,6 +98,9 @@ WatchFolderManager::WatchFolderManager(QueueManager& queue, QSettings& settings,
     if (!services.membershipTimeoutSleep) {
         services.membershipTimeoutSleep = defaults.membershipTimeoutSleep;
     }
+    if (!m_options.historyWrite) {
+        m_options.historyWrite = &ProcessedGroupLedger::standardWrite;
+    }
     if (!m_options.admissionLedger) {
         m_options.admissionLedger =
             WatchAdmission::defaultAdmissionLedger(m_options.baseStorageDirectory);
@@ -406,9 +409,9 @@ std::optional<QString> WatchFolderManager::storageDirectory(const WatchFolderEnt
 WatchFolderCoordinator* WatchFolderManager::makeDefaultCoordinator(const WatchFolderEntry& entry) {
     const auto storage = storageDirectory(entry);
     WatchFolderBookmark bookmark{&m_settings, WatchFolderBookmark::keyFor(entry.id)};
-    auto* coordinator =
-        new WatchFolderCoordinator(m_queue, entry.id, ProcessedGroupLedger(storage), bookmark,
-                                   entry.settings, m_options.coordinatorServices);
+    auto* coordinator = new WatchFolderCoordinator(
+        m_queue, entry.id, ProcessedGroupLedger(storage, m_options.historyWrite), bookmark,
+        entry.settings, m_options.coordinatorServices);
     if (storage) {
         coordinator->setGroupStates(WatchGroupStates::read(
             QDir(*storage).filePath(QStringLiteral("watch_group_states.json"))));

@@ -69,6 +69,8 @@ public:
         // Empty functions take the standard ones.
         RecoveryDependencies recovery;
         CoordinatorFactory coordinatorFactory;
+        // How the standard coordinators write their histories.
+        ProcessedGroupLedger::Write historyWrite; // empty: the standard atomic write
         // What the standard coordinators ask of the system; empty ones take the defaults.
         WatchFolderCoordinator::Services coordinatorServices;
     };

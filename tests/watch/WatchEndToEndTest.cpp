@@ -37,6 +37,8 @@ struct WatchWorld {
     std::unique_ptr<WatchFolderManager> manager;
     std::function<void(const WatchFolderManager::RootEvent&)> volumeEvents;
 
+    ProcessedGroupLedger::Write historyWrite = &ProcessedGroupLedger::standardWrite;
+
     void open() {
         manager.reset();
         queue.reset();
@@ -45,6 +47,7 @@ struct WatchWorld {
         queue = queueFiles.open();
         WatchFolderManager::Options options;
         options.baseStorageDirectory = queueFiles.storage();
+        options.historyWrite = historyWrite;
         // Tests cannot mount: volume events are driven by hand.
         options.recovery.observe = [this](auto handler) {
             volumeEvents = std::move(handler);
@@ -144,4 +147,57 @@ TEST(WatchEndToEnd, AGrowingRecordingIsAdmittedOnceSettledJoinedAndNeverAgain) {
     world.volumeEvents(WatchFolderManager::RootEvent::mountedEvent());
     EXPECT_NE(world.manager->coordinator(id), nullptr);
     EXPECT_FALSE(world.manager->unavailableEntryIDs().contains(id));
+}
+
+// A kill during admission leaves what the steps before it stored, each step
+// being atomic. Whatever that is, the next launch finishes the admission and
+// the recording is never queued twice.
+TEST(WatchEndToEnd, AnAdmissionCutShortAtAnyStepIsFinishedAtTheNextLaunch) {
+    enum class Cut { queueSave, historyRecord, queueConfirmation };
+    for (const Cut cut : {Cut::queueSave, Cut::historyRecord, Cut::queueConfirmation}) {
+        SCOPED_TRACE(int(cut));
+        MediaFixture card;
+        const QString root = card.makeFolder("WATCH");
+        card.makeClip("WATCH/DJI_20240315143000_0001_D.MP4", dated("2024-03-15T14:30:00Z"));
+
+        WatchWorld world;
+        // The writers fail from the cut step on; steps before it succeed.
+        int queueWrites = 0;
+        const int failingWrite = cut == Cut::queueSave ? 1 : cut == Cut::historyRecord ? 99 : 3;
+        world.queueFiles.write = [&queueWrites, failingWrite](const QByteArray& bytes,
+                                                              const QString& path) {
+            if (++queueWrites >= failingWrite) {
+                return Result<Done, QueueFileError>(
+                    QueueFileError{QueueFileError::Kind::writeFailed, QStringLiteral("disk gone")});
+            }
+            return QueueManager::defaultWriteQueue(bytes, path);
+        };
+        if (cut != Cut::queueSave) {
+            world.historyWrite = [cut](const QByteArray& bytes, const QString& path) {
+                if (cut == Cut::historyRecord) {
+                    return Result<Done, QString>(QStringLiteral("disk gone"));
+                }
+                return ProcessedGroupLedger::standardWrite(bytes, path);
+            };
+        }
+        world.open();
+        const auto added = world.manager->addFolder(root);
+        ASSERT_TRUE(added.added);
+        const QUuid id = added.added->id;
+        world.manager->updateSettings(quickSettings(), id);
+        ASSERT_TRUE(waitUntil(
+            [&] { return world.manager->coordinator(id)->sessionEnqueuedCount() == 1; }, 20000));
+
+        // Killed here: everything is rebuilt from disk with working storage.
+        world.queueFiles.write = &QueueManager::defaultWriteQueue;
+        world.historyWrite = &ProcessedGroupLedger::standardWrite;
+        world.open();
+        world.manager->start();
+        ASSERT_TRUE(waitUntil([&] { return world.queue->jobs().size() == 1; }, 20000));
+        ASSERT_TRUE(waitUntil([&] { return isFinished(world.queue->jobs().first()); }, 30000));
+        waitUntil([] { return false; }, 600);
+        EXPECT_EQ(world.queue->jobs().size(), 1);
+        EXPECT_FALSE(world.queue->jobs().first().watchAdmissionPending.value_or(false));
+        EXPECT_EQ(world.queue->jobs().first().verificationStatus, VerificationStatus::verified());
+    }
 }
