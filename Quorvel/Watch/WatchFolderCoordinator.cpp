@@ -107,6 +107,24 @@ WatchFolderCoordinator::recordAdmission(const WatchIdentitySnapshot& snapshot) {
                            ProcessedGroupLedger::Resolution::admitted);
 }
 
+QString WatchFolderCoordinator::groupKey(const QList<DJIClip>& clips) {
+    QString key;
+    for (const DJIClip& clip : clips) {
+        key += QString::number(clip.videoFilePath.toUtf8().size()) + u':' + clip.videoFilePath;
+    }
+    return key;
+}
+
+std::optional<WatchFolderReconciler::GroupObservation>
+WatchFolderCoordinator::observeGroup(const RecordGroup& group, const QDateTime& now) const {
+    const auto changed = m_groupLastChanged.constFind(groupKey(group.clips));
+    return WatchFolderReconciler::observe(group, m_sampleHistory,
+                                          changed == m_groupLastChanged.constEnd()
+                                              ? std::nullopt
+                                              : std::optional<QDateTime>(*changed),
+                                          now);
+}
+
 WatchRecordingDescriptor WatchFolderCoordinator::makeDescriptor(const QList<DJIClip>& clips,
                                                                 const QString& root) const {
     return WatchIdentityRules::makeDescriptor(

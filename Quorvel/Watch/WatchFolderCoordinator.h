@@ -6,6 +6,7 @@
 #include "Watch/WatchFolder.h"
 #include "Watch/WatchFolderBookmark.h"
 #include "Watch/WatchFolderEntry.h"
+#include "Watch/WatchFolderReconciler.h"
 #include "Watch/WatchFolderSettings.h"
 #include "Watch/WatchRecordingIdentity.h"
 
@@ -101,6 +102,12 @@ public:
     // --- identities ----------------------------------------------------------------
     // The newest samples of each video file, by its path.
     QHash<QString, QList<FileStabilityGate::Sample>>& sampleHistory() { return m_sampleHistory; }
+    // Per recording, when any of its pieces last changed, by group key.
+    QHash<QString, QDateTime>& groupLastChanged() { return m_groupLastChanged; }
+    // For each clip, the UTF-8 byte count of its path, ":" and the path.
+    static QString groupKey(const QList<DJIClip>& clips);
+    std::optional<WatchFolderReconciler::GroupObservation> observeGroup(const RecordGroup& group,
+                                                                        const QDateTime& now) const;
     WatchRecordingDescriptor makeDescriptor(const QList<DJIClip>& clips, const QString& root) const;
     bool isAlreadyQueued(const QList<DJIClip>& clips, const WatchRecordingIdentity& identity,
                          const QString& root) const;
@@ -125,4 +132,5 @@ private:
     ResolveOutputDestination m_resolveOutputDestination;
     std::unique_ptr<WatchFolder> m_watchFolder;
     QHash<QString, QList<FileStabilityGate::Sample>> m_sampleHistory;
+    QHash<QString, QDateTime> m_groupLastChanged;
 };
