@@ -1,6 +1,8 @@
 #include "Views/Models/RecordingRowPresenter.h"
 #include "Views/Models/RowFormatting.h"
 
+#include "RecordingFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,23 +13,8 @@ using Provenance = RecordingStartResolver::Provenance;
 const QLocale english(QLocale::English, QLocale::UnitedStates);
 const QTimeZone utc = QTimeZone::utc();
 
-DJIClip clip(const QString& stem, qint64 value = 30000, qint32 timescale = 1000) {
-    DJIClip c;
-    c.id = QUuid::createUuid();
-    c.stem = stem;
-    c.videoFilePath = QStringLiteral("/card/DCIM/") + stem + QStringLiteral(".MP4");
-    c.durationValue = value;
-    c.durationTimescale = timescale;
-    return c;
-}
-
-RecordGroup group(QList<DJIClip> clips) {
-    RecordGroup g;
-    g.groupType = clips.size() > 1 ? RecordGroup::GroupType::split : RecordGroup::GroupType::single;
-    g.clips = std::move(clips);
-    g.groupIndex = 1;
-    return g;
-}
+using ViewModelTest::clip;
+using ViewModelTest::group;
 
 StreamParameterGuard::SegmentStreamInfo stream(const QString& codec, const QString& rate) {
     StreamParameterGuard::SegmentStreamInfo info;

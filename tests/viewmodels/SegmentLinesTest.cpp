@@ -1,25 +1,13 @@
 #include "Views/Models/SegmentLines.h"
 
+#include "RecordingFixtures.h"
+
 #include <gtest/gtest.h>
 
 namespace {
 
-DJIClip clip(const QString& stem, qint64 value = 30000, qint32 timescale = 1000) {
-    DJIClip c;
-    c.id = QUuid::createUuid();
-    c.stem = stem;
-    c.videoFilePath = QStringLiteral("/card/DCIM/") + stem + QStringLiteral(".MP4");
-    c.durationValue = value;
-    c.durationTimescale = timescale;
-    return c;
-}
-
-RecordGroup group(QList<DJIClip> clips) {
-    RecordGroup g;
-    g.groupType = RecordGroup::GroupType::split;
-    g.clips = std::move(clips);
-    return g;
-}
+using ViewModelTest::clip;
+using ViewModelTest::group;
 
 TEST(SegmentLines, OneLinePerClipWithTreeGlyphsSidecarsAndRecordedSizes) {
     QList<DJIClip> clips{clip(QStringLiteral("DJI_0001")), clip(QStringLiteral("DJI_0002"), 7, 0),
