@@ -14,6 +14,7 @@ constexpr qreal horizontalInset = 6;
 constexpr qreal verticalInset = 2;
 constexpr qreal symbolGap = 3;
 constexpr qreal symbolSize = 9;
+constexpr qreal rowSpacing = 6;
 
 // A filled warning triangle with its exclamation mark knocked out, drawn in
 // `colour` within a square of `size` whose top-left is `origin`.
@@ -78,6 +79,27 @@ QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style
                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, style.label);
     painter.restore();
     return size;
+}
+
+QList<QRectF> layoutRow(const QList<IntegrityChipStyle>& styles, QPointF topLeft,
+                        const QFont& base) {
+    QList<QRectF> rects;
+    qreal x = topLeft.x();
+    for (const IntegrityChipStyle& style : styles) {
+        const QSizeF size = sizeHint(style, base);
+        rects.append(QRectF(QPointF(x, topLeft.y()), size));
+        x += size.width() + rowSpacing;
+    }
+    return rects;
+}
+
+QList<QRectF> paintRow(QPainter& painter, const QList<IntegrityChipStyle>& styles, QPointF topLeft,
+                       const QFont& base) {
+    const QList<QRectF> rects = layoutRow(styles, topLeft, base);
+    for (qsizetype i = 0; i < styles.size(); ++i) {
+        paint(painter, rects.at(i).topLeft(), styles.at(i), base);
+    }
+    return rects;
 }
 
 } // namespace IntegrityChip

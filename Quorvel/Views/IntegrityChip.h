@@ -3,7 +3,9 @@
 #include "Views/Models/IntegrityChipStyle.h"
 
 #include <QFont>
+#include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 
 class QPainter;
@@ -18,5 +20,12 @@ QSizeF sizeHint(const IntegrityChipStyle& style, const QFont& base);
 // Paints the chip with its top-left corner at `topLeft`; returns its size.
 QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style,
              const QFont& base);
+
+// A row of chips, 6 apart in the order given, each at its ideal size; the
+// rectangles let a delegate show the chip's help text under the pointer.
+QList<QRectF> layoutRow(const QList<IntegrityChipStyle>& styles, QPointF topLeft,
+                        const QFont& base);
+QList<QRectF> paintRow(QPainter& painter, const QList<IntegrityChipStyle>& styles, QPointF topLeft,
+                       const QFont& base);
 
 } // namespace IntegrityChip

@@ -57,4 +57,27 @@ TEST(IntegrityChip, PaintsAWarningWithItsTriangleAndSlowMotionWithout) {
     }
 }
 
+TEST(IntegrityChip, ARowKeepsTheFindingsInOrderEachAtItsOwnWidth) {
+    const QList<IntegrityChipStyle> styles{
+        IntegrityChipStyle::of({Kind::srtFilenameMismatch(3700)}, Appearance::light),
+        IntegrityChipStyle::of({Kind::of(Kind::Type::slowMotionDualTimebase)}, Appearance::light),
+        IntegrityChipStyle::of({Kind::of(Kind::Type::chapterGap)}, Appearance::light)};
+    const QFont font = QApplication::font();
+    QImage image(600, 30, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QList<QRectF> rects = IntegrityChip::paintRow(painter, styles, QPointF(2, 3), font);
+    painter.end();
+    ASSERT_EQ(rects.size(), 3);
+    EXPECT_EQ(rects[0].topLeft(), QPointF(2, 3));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rects[i].size(), IntegrityChip::sizeHint(styles[i], font));
+    }
+    EXPECT_EQ(rects[1].left(), rects[0].right() + 6);
+    EXPECT_EQ(rects[2].left(), rects[1].right() + 6);
+    // The long label makes the first chip the widest; nothing is squeezed.
+    EXPECT_GT(rects[0].width(), rects[2].width());
+    EXPECT_EQ(image.pixelColor(int(rects[0].right() + 3), 10), QColor(Qt::white));
+}
+
 } // namespace
