@@ -87,7 +87,7 @@ TEST(ClipThumbnailView, ShowsThePlaceholderUntilTheImageArrives) {
     EXPECT_EQ(centreOf(view), QColor(Qt::green));
 }
 
-TEST(ClipThumbnailView, WithoutAClipItNeverAsksAndLightUsesTheLightPlaceholder) {
+TEST(ClipThumbnailView, WithoutAClipItNeverAsksAndThePlaceholderFollowsTheAppearance) {
     HeldGrab grab;
     auto manager = grab.manager();
     ClipThumbnailView view(manager.get());
@@ -99,6 +99,9 @@ TEST(ClipThumbnailView, WithoutAClipItNeverAsksAndLightUsesTheLightPlaceholder) 
     QTest::qWait(30);
     EXPECT_EQ(*grab.asked, 0);
     EXPECT_EQ(centreOf(view), QColor(0xDDDDDD));
+    // A switch of appearance re-colours it at the next paint.
+    view.setPalette(darkPalette());
+    EXPECT_EQ(centreOf(view), QColor(0x222222));
     grab.answer({});
 }
 
