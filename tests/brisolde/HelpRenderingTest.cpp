@@ -7,7 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QNetworkProxy>
+#include <QSignalSpy>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -128,6 +131,37 @@ TEST(HelpRendering, TheReaderNeverReadsOrFetchesWhatTheProviderRefuses) {
     }
     EXPECT_FALSE(
         browser->loadResource(QTextDocument::StyleSheetResource, QUrl("/etc/hosts")).isValid());
+}
+
+TEST(HelpRendering, RemoteImagesAreFetchedOnlyOverHttpsAndOnlyOnce) {
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::NoProxy);
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket*> connections;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        while (QTcpSocket* socket = server.nextPendingConnection()) {
+            connections.append(socket);
+            socket->close(); // no TLS here: the fetch fails
+        }
+    });
+    const QString base = QString("//127.0.0.1:%1/picture.png").arg(server.serverPort());
+    BundleImageProvider provider(std::nullopt);
+    QSignalSpy arrived(&provider, &BundleImageProvider::imageArrived);
+
+    EXPECT_EQ(provider.image(QUrl("http:" + base)), std::nullopt);
+    QTest::qWait(200);
+    EXPECT_TRUE(connections.isEmpty());
+
+    EXPECT_EQ(provider.image(QUrl("https:" + base)), std::nullopt);
+    EXPECT_EQ(provider.image(QUrl("https:" + base)), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !connections.isEmpty(); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(provider.image(QUrl("https:" + base)),
+              std::nullopt); // a failed fetch is not repeated
+    QTest::qWait(300);
+    EXPECT_EQ(connections.size(), 1);
+    EXPECT_EQ(arrived.count(), 0);
+    QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
 }
 
 TEST(HelpRendering, ImagesAreDrawnAtMostTheirNaturalWidth) {
