@@ -42,6 +42,9 @@ void HelpWindowController::show(const HelpContent& content) {
     if (!m_window) {
         auto* window = new HelpWindowView(content);
         window->setAttribute(Qt::WA_DeleteOnClose);
+        // Help alone does not keep the application running once its main
+        // window has closed.
+        window->setAttribute(Qt::WA_QuitOnClose, false);
         window->setObjectName(QStringLiteral("Brisolde.HelpWindow"));
         window->setWindowTitle(content.windowTitle());
         window->resize(kWidth, kHeight);
