@@ -8,7 +8,8 @@
 namespace WatchCoordinatorMemory {
 
 QString clipPath(const DJIClip& clip) {
-    return QDir::cleanPath(clip.videoFilePath);
+    // Discovery reports absolute, clean paths; they key every per-file map as they stand.
+    return clip.videoFilePath;
 }
 
 QString groupKey(const QList<DJIClip>& clips) {
@@ -107,32 +108,12 @@ void appendSample(QList<FileStabilityGate::Sample>& history, const FileStability
 std::optional<WatchFolderReconciler::GroupObservation>
 observeGroup(const RecordGroup& group, const SampleHistory& samples,
              const QHash<QString, QDateTime>& groupLastChanged, const QDateTime& now) {
-    if (group.clips.isEmpty()) {
-        return std::nullopt;
-    }
-    WatchFolderReconciler::GroupObservation observation;
-    observation.group = group;
-    qsizetype last = 0;
-    for (qsizetype i = 0; i < group.clips.size(); ++i) {
-        observation.clipSamples.append(samples.value(clipPath(group.clips[i])));
-        if (group.clips[i].index > group.clips[last].index) {
-            last = i;
-        }
-    }
-    const auto newestSize = [&](const DJIClip& clip) -> qint64 {
-        const auto history = samples.value(clipPath(clip));
-        return history.isEmpty() ? 0 : history.last().size;
-    };
-    observation.lastSegmentBytes = newestSize(group.clips[last]);
     const auto changed = groupLastChanged.constFind(groupKey(group.clips));
-    observation.quietElapsed =
-        changed == groupLastChanged.constEnd() ? 0.0 : changed->msecsTo(now) / 1000.0;
-    for (const DJIClip& clip : group.clips) {
-        if (clip.id != group.clips[last].id) {
-            observation.precedingSegmentBytes.append(newestSize(clip));
-        }
-    }
-    return observation;
+    return WatchFolderReconciler::observe(group, samples,
+                                          changed == groupLastChanged.constEnd()
+                                              ? std::nullopt
+                                              : std::optional<QDateTime>(*changed),
+                                          now);
 }
 
 bool hasStableSamples(const SampleHistory& samples, qint64 requiredPolls) {

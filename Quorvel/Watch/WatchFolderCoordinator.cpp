@@ -359,6 +359,15 @@ WatchFolderCoordinator::recordAdmission(const WatchIdentitySnapshot& snapshot) {
                            ProcessedGroupLedger::Resolution::admitted);
 }
 
+QString WatchFolderCoordinator::groupKey(const QList<DJIClip>& clips) {
+    return WatchCoordinatorMemory::groupKey(clips);
+}
+
+std::optional<WatchFolderReconciler::GroupObservation>
+WatchFolderCoordinator::observeGroup(const RecordGroup& group, const QDateTime& now) const {
+    return WatchCoordinatorMemory::observeGroup(group, m_sampleHistory, m_groupLastChanged, now);
+}
+
 WatchRecordingDescriptor WatchFolderCoordinator::makeDescriptor(const QList<DJIClip>& clips,
                                                                 const QString& root) const {
     return WatchIdentityRules::makeDescriptor(

@@ -9,6 +9,7 @@
 #include "Watch/WatchFolder.h"
 #include "Watch/WatchFolderBookmark.h"
 #include "Watch/WatchFolderEntry.h"
+#include "Watch/WatchFolderReconciler.h"
 #include "Watch/WatchFolderSettings.h"
 #include "Watch/WatchRecordingIdentity.h"
 
@@ -220,6 +221,12 @@ public:
     // --- identities ----------------------------------------------------------------
     // The newest samples of each video file, by its path.
     QHash<QString, QList<FileStabilityGate::Sample>>& sampleHistory() { return m_sampleHistory; }
+    // Per recording, when any of its pieces last changed, by group key.
+    QHash<QString, QDateTime>& groupLastChanged() { return m_groupLastChanged; }
+    // For each clip, the UTF-8 byte count of its path, ":" and the path.
+    static QString groupKey(const QList<DJIClip>& clips);
+    std::optional<WatchFolderReconciler::GroupObservation> observeGroup(const RecordGroup& group,
+                                                                        const QDateTime& now) const;
     WatchRecordingDescriptor makeDescriptor(const QList<DJIClip>& clips, const QString& root) const;
     bool isAlreadyQueued(const QList<DJIClip>& clips, const WatchRecordingIdentity& identity,
                          const QString& root) const;

@@ -244,7 +244,7 @@ QCoro::Task<> WatchFolderCoordinator::refresh(QString root, bool rediscover) {
     for (auto it = found->metadataGenerations.cbegin(); it != found->metadataGenerations.cend();
          ++it) {
         if (isGenerationCurrent(it.key(), it.value())) {
-            m_metadataGenerations.insert(QDir::cleanPath(it.key()), it.value());
+            m_metadataGenerations.insert(it.key(), it.value());
         }
     }
     refreshStatus();

@@ -29,6 +29,36 @@ bool lastPieceIsFinal(const GroupObservation& observation, const WatchFolderSett
 
 } // namespace
 
+std::optional<GroupObservation>
+observe(const RecordGroup& group,
+        const QHash<QString, QList<FileStabilityGate::Sample>>& sampleHistory,
+        const std::optional<QDateTime>& lastChanged, const QDateTime& now) {
+    if (group.clips.isEmpty()) {
+        return std::nullopt;
+    }
+    GroupObservation observation;
+    observation.group = group;
+    qsizetype last = 0;
+    for (qsizetype i = 0; i < group.clips.size(); ++i) {
+        observation.clipSamples.append(sampleHistory.value(group.clips.at(i).videoFilePath));
+        if (group.clips.at(i).index > group.clips.at(last).index) {
+            last = i;
+        }
+    }
+    auto newestSize = [&observation](qsizetype i) {
+        const auto& samples = observation.clipSamples.at(i);
+        return samples.isEmpty() ? qint64(0) : samples.last().size;
+    };
+    observation.lastSegmentBytes = newestSize(last);
+    for (qsizetype i = 0; i < group.clips.size(); ++i) {
+        if (i != last) {
+            observation.precedingSegmentBytes.append(newestSize(i));
+        }
+    }
+    observation.quietElapsed = lastChanged ? double(lastChanged->msecsTo(now)) / 1000.0 : 0.0;
+    return observation;
+}
+
 std::optional<RecordGroup> readyGroup(const GroupObservation& observation,
                                       const WatchFolderSettings& settings,
                                       const QSet<QString>& excluding) {

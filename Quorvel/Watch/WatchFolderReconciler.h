@@ -4,6 +4,8 @@
 #include "Core/RecordGroup.h"
 #include "Watch/WatchFolderSettings.h"
 
+#include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -28,6 +30,15 @@ struct GroupObservation {
     // The newest sampled size of every other piece, in clip order; 0 without a sample.
     QList<qint64> precedingSegmentBytes;
 };
+
+// What the rules are told about a recording, from the samples kept per video
+// file path and the time of the recording's last change: the last piece is
+// the clip with the highest index (the first of them on a tie). Nothing for
+// a recording without clips.
+std::optional<GroupObservation>
+observe(const RecordGroup& group,
+        const QHash<QString, QList<FileStabilityGate::Sample>>& sampleHistory,
+        const std::optional<QDateTime>& lastChanged, const QDateTime& now);
 
 // The recording when it is ready, else nothing. A recording whose earlier
 // fingerprint is in the excluded set is held back however settled it is.

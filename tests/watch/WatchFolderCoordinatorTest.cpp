@@ -138,3 +138,9 @@ TEST(WatchFolderCoordinator, AdmissionOfAnotherNamespaceIsRefusedFirst) {
                     .ok());
     EXPECT_EQ(c.reloads, reloads + 1);
 }
+
+TEST(WatchFolderCoordinator, GroupKeysCountUtf8Bytes) {
+    EXPECT_EQ(WatchFolderCoordinator::groupKey(
+                  {WatchTest::clip("/w/a.MP4", 1), WatchTest::clip("/w/é.MP4", 2)}),
+              "8:/w/a.MP49:/w/é.MP4");
+}

@@ -108,3 +108,25 @@ TEST(WatchFolderReconciler, ReadyGroupsKeepTheirOrder) {
     EXPECT_EQ(result.at(0).id(), a.group.id());
     EXPECT_EQ(result.at(1).id(), c.group.id());
 }
+
+TEST(WatchFolderReconciler, ObservationOfSampledPieces) {
+    // Indexes 1, 3, 3: the last piece is the first clip of index 3.
+    const RecordGroup g = WatchTest::group({WatchTest::clip("/w/DJI_0001.MP4", 1),
+                                            WatchTest::clip("/w/DJI_0003.MP4", 3),
+                                            WatchTest::clip("/w/DJI_0003_B.MP4", 3)});
+    QHash<QString, QList<Sample>> history{
+        {"/w/DJI_0001.MP4", {Sample{5, t0}, Sample{10, t0}}},
+        {"/w/DJI_0003.MP4", {Sample{30, t0}}},
+    };
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1000, Qt::UTC);
+    const auto o = WatchFolderReconciler::observe(g, history, now.addMSecs(-45'500), now);
+    ASSERT_TRUE(o.has_value());
+    EXPECT_EQ(o->lastSegmentBytes, 30);
+    EXPECT_EQ(o->precedingSegmentBytes, (QList<qint64>{10, 0}));
+    EXPECT_EQ(o->clipSamples.size(), 3);
+    EXPECT_TRUE(o->clipSamples.at(2).isEmpty());
+    EXPECT_DOUBLE_EQ(o->quietElapsed, 45.5);
+    EXPECT_EQ(WatchFolderReconciler::observe(g, history, std::nullopt, now)->quietElapsed, 0.0);
+    EXPECT_EQ(WatchFolderReconciler::observe(RecordGroup{}, history, std::nullopt, now),
+              std::nullopt);
+}

@@ -135,8 +135,8 @@ struct Folder {
 TEST(WatchCoordinatorMemory, KeysPathsAndObservations) {
     DJIClip accented = WatchTest::clip(QStringLiteral("/W/\u00c9.MP4"), 1);
     EXPECT_EQ(groupKey({accented}), QStringLiteral("9:/W/\u00c9.MP4"));
-    EXPECT_EQ(groupKey({WatchTest::clip("/a/b.MP4", 1), WatchTest::clip("/a//c.MP4", 2)}),
-              "8:/a/b.MP48:/a/c.MP4");
+    EXPECT_EQ(groupKey({WatchTest::clip("/a/b.MP4", 1), WatchTest::clip("/a/cc.MP4", 2)}),
+              "8:/a/b.MP49:/a/cc.MP4");
     EXPECT_EQ(relativePath("/card/DCIM/x.MP4", {"/card/", "/real"}), "DCIM/x.MP4");
     EXPECT_EQ(relativePath("/elsewhere/x.MP4", {"/card"}), "/elsewhere/x.MP4");
     EXPECT_EQ(relativePath("/cardX/x.MP4", {"/card"}), "/cardX/x.MP4");
