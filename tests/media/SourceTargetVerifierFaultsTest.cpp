@@ -1,0 +1,161 @@
+#include "Media/SourceTargetVerifier.h"
+
+#include "JoinTestSupport.h"
+#include "Media/FFmpegWrapper.h"
+#include "Media/StreamParameterGuard.h"
+#include "MediaFixture.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// Faults a dishonest or incomplete join could hide behind, each planted in real
+// media made by the real ffmpeg, and the check that must catch it.
+
+namespace {
+
+using QuorvelTest::ClipSpec;
+using QuorvelTest::MediaFixture;
+using Kind = VerificationCheck::Kind;
+using Input = SourceTargetVerifier::SourceTargetInput;
+
+class VerifierFaults : public ::testing::Test {
+protected:
+    QString piece(const QString& name, double seconds, const QString& pattern, bool audio = true) {
+        ClipSpec spec;
+        spec.seconds = seconds;
+        spec.audio = audio;
+        spec.pattern = pattern;
+        return m_card.makeClip(QStringLiteral("DCIM/") + name, spec);
+    }
+
+    // Joins with the real join; the pieces need not be the recording's.
+    QString join(const QStringList& pieces, const QString& name) {
+        const QString output = m_card.path(QStringLiteral("out/") + name);
+        QDir().mkpath(QFileInfo(output).path());
+        FFmpegWrapper ffmpeg;
+        const bool joined =
+            QuorvelTest::finish(ffmpeg.join(
+                                    pieces, output, std::nullopt, std::nullopt, false, std::nullopt,
+                                    true, [](double, const QString&) {}, [](const QString&) {}))
+                .ok();
+        EXPECT_TRUE(joined) << name.toStdString();
+        return output;
+    }
+
+    static Input inputFor(const QStringList& pieces, const QString& output) {
+        Input input;
+        input.sourceSegments = pieces;
+        input.outputURL = output;
+        for (const QString& p : pieces) {
+            const auto probed = StreamParameterGuard::probe(p);
+            input.sourceParams.push_back(probed.ok() ? std::optional(probed.value())
+                                                     : std::nullopt);
+        }
+        input.hasAudio = true;
+        return input;
+    }
+
+    static VerificationCheck checkLabelled(const QList<VerificationCheck>& checks,
+                                           const QString& label) {
+        for (const VerificationCheck& check : checks) {
+            if (check.label == label) {
+                return check;
+            }
+        }
+        ADD_FAILURE() << "no check " << label.toStdString();
+        return {};
+    }
+
+    MediaFixture m_card;
+    SourceTargetVerifier m_verifier;
+};
+
+} // namespace
+
+TEST_F(VerifierFaults, APieceJoinedTwiceFailsEveryPacketCheck) {
+    const QStringList pieces{piece("DJI_0001.MP4", 1.0, "testsrc"),
+                             piece("DJI_0002.MP4", 1.0, "testsrc2")};
+    const QString output = join({pieces[0], pieces[0], pieces[1]}, "doubled.MP4");
+
+    const auto checks = QCoro::waitFor(m_verifier.runFastChecks(inputFor(pieces, output)));
+
+    const VerificationCheck videoCount = checkLabelled(checks, "Packet count (video)");
+    EXPECT_EQ(videoCount.severity, CheckSeverity::fail);
+    EXPECT_EQ(videoCount.detail, "output 90 packets vs 60 across 2 source(s)");
+    for (const char* label :
+         {"Packet bytes (video)", "Packet count (audio)", "Packet bytes (audio)"}) {
+        EXPECT_EQ(checkLabelled(checks, label).severity, CheckSeverity::fail) << label;
+    }
+}
+
+TEST_F(VerifierFaults, UnevenPiecesWithTheShortTailMissingFailAsAMissingSegment) {
+    // The tail is the shortest piece: measured against the long piece the
+    // shortfall would pass for drift.
+    const QStringList pieces{piece("DJI_0001.MP4", 3.0, "testsrc"),
+                             piece("DJI_0002.MP4", 1.0, "testsrc2")};
+    const QString output = join({pieces[0]}, "no-tail.MP4");
+
+    const auto checks = QCoro::waitFor(m_verifier.runFastChecks(inputFor(pieces, output)));
+
+    const VerificationCheck duration = checkLabelled(checks, "Duration");
+    EXPECT_EQ(duration.severity, CheckSeverity::fail);
+    EXPECT_TRUE(QRegularExpression(
+                    QStringLiteral("^output is (9\\d\\d|10\\d\\d)ms short — missing trailing "
+                                   "segment$"))
+                    .match(duration.detail)
+                    .hasMatch())
+        << duration.detail.toStdString();
+}
+
+TEST_F(VerifierFaults, AStreamAbsentFromAPieceIsUnknownNotZero) {
+    const QStringList pieces{piece("DJI_0001.MP4", 1.0, "testsrc"),
+                             piece("DJI_0002.MP4", 1.0, "testsrc2", false)};
+    const QList<qint64> counts = QCoro::waitFor(m_verifier.countPackets(pieces, "a:0"));
+    ASSERT_EQ(counts.size(), 2);
+    EXPECT_GT(counts[0], 0);
+    EXPECT_EQ(counts[1], -1);
+    const QList<qint64> bytes = QCoro::waitFor(m_verifier.sumPacketBytes(pieces, "a:0"));
+    ASSERT_EQ(bytes.size(), 2);
+    EXPECT_GT(bytes[0], 0);
+    EXPECT_EQ(bytes[1], -1);
+}
+
+// One byte flipped inside an audio packet: the counts and sizes still agree,
+// and the hash must name the audio stream.
+TEST_F(VerifierFaults, AFlippedByteInAnAudioPacketFailsTheAudioHash) {
+    const QStringList pieces{piece("DJI_0001.MP4", 1.0, "testsrc"),
+                             piece("DJI_0002.MP4", 1.0, "testsrc2")};
+    const QString output = join(pieces, "changed-audio.MP4");
+    const QStringList packets =
+        QString::fromUtf8(
+            MediaFixture::runTool(MediaFixture::ffprobePath(),
+                                  {"-v", "error", "-select_streams", "a:0", "-show_entries",
+                                   "packet=pos,size", "-of", "csv=p=0", output}))
+            .split('\n', Qt::SkipEmptyParts);
+    ASSERT_GT(packets.size(), 20);
+    // "pos,size" (the order ffprobe prints them in the packet section)
+    const QStringList middle = packets.at(packets.size() / 2).split(',');
+    const qint64 size = middle.at(0).toLongLong();
+    const qint64 offset = middle.at(1).toLongLong() + size / 2;
+    ASSERT_GT(size, 4);
+    QFile file(output);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(offset);
+    char byte = 0;
+    file.getChar(&byte);
+    file.seek(offset);
+    file.putChar(char(byte ^ 0x5A));
+    file.close();
+
+    const VerificationCheck hash =
+        QCoro::waitFor(m_verifier.byteExactHashCheck(inputFor(pieces, output)));
+    EXPECT_EQ(hash, (VerificationCheck{Kind::hashMatch, CheckSeverity::fail, "Byte-exact hash",
+                                       "stream 1 hash differs (source ≠ output)"}));
+    const auto checks = QCoro::waitFor(m_verifier.runFastChecks(inputFor(pieces, output)));
+    for (const VerificationCheck& check : checks) {
+        EXPECT_LE(int(check.severity), int(CheckSeverity::info)) << check.label.toStdString();
+    }
+}
