@@ -33,7 +33,7 @@ struct RawNames {
 
 } // namespace
 
-TEST(DJIFolderReaderOddEntries, AMediaFolderLinkedToASiblingIsReadOnce) {
+TEST(DJIFolderReaderCardShapes, AMediaFolderLinkedToASiblingIsReadOnce) {
     MediaFixture card;
     // A recording cut for size: two full pieces (sparse) and a tail.
     const QStringList names{"DJI_20240315143000_0001_D.MP4", "DJI_20240315143001_0002_D.MP4",
@@ -62,7 +62,7 @@ TEST(DJIFolderReaderOddEntries, AMediaFolderLinkedToASiblingIsReadOnce) {
                                   "DCIM/100MEDIA/DJI_20240315143002_0003_D.MP4"}));
 }
 
-TEST(DJIFolderReaderOddEntries, NamesThatAreNotUtf8AreReportedNotProbed) {
+TEST(DJIFolderReaderCardShapes, NamesThatAreNotUtf8AreReportedNotProbed) {
     MediaFixture card;
     const QString folder = card.path("DCIM/100MEDIA");
     card.makeClip("DCIM/100MEDIA/DJI_0001.MP4");
@@ -90,4 +90,27 @@ TEST(DJIFolderReaderOddEntries, NamesThatAreNotUtf8AreReportedNotProbed) {
     EXPECT_EQ(errors, (QStringList{"file name is not valid UTF-8: Flug caf\\xE9_DJI_0002.MP4",
                                    "file name is not valid UTF-8: Flug caf\\xE9_DJI_0002.SRT"}));
     EXPECT_EQ(discovery.skippedNonDJI, QStringList{"holiday \\xFF.MP4"});
+}
+
+// Camera-sized pieces on disk (sparse): the sizes discovery reads decide the
+// chaining, at the full-piece minimum of 3,000,000,000 bytes.
+TEST(DJIFolderReaderCardShapes, PiecesChainOnlyFromAFullSizedFirstPiece) {
+    const struct {
+        qint64 firstSize;
+        int recordings;
+    } cases[] = {{2'500'000'000, 2}, {3'000'000'000, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstSize);
+        MediaFixture card;
+        QuorvelTest::ClipSpec spec;
+        spec.creationTime = QStringLiteral("2024-03-15T14:30:00Z");
+        const QString first = card.makeClip("DCIM/100MEDIA/DJI_20240315143000_0001_D.MP4", spec);
+        ASSERT_EQ(::truncate(QFile::encodeName(first).constData(), c.firstSize), 0);
+        spec.creationTime = QStringLiteral("2024-03-15T14:30:01Z");
+        card.makeClip("DCIM/100MEDIA/DJI_20240315143001_0002_D.MP4", spec);
+
+        const Discovery discovery = DJIFolderReader::discoverBlocking(card.root());
+        EXPECT_TRUE(discovery.errors.isEmpty());
+        EXPECT_EQ(discovery.groups.size(), c.recordings);
+    }
 }
