@@ -1,9 +1,6 @@
 #include "Media/SourceTargetVerifier.h"
 
-#include "JoinTestSupport.h"
-#include "Media/FFmpegWrapper.h"
-#include "Media/StreamParameterGuard.h"
-#include "MediaFixture.h"
+#include "VerifierTestSupport.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -31,31 +28,12 @@ protected:
         return m_card.makeClip(QStringLiteral("DCIM/") + name, spec);
     }
 
-    // Joins with the real join; the pieces need not be the recording's.
     QString join(const QStringList& pieces, const QString& name) {
-        const QString output = m_card.path(QStringLiteral("out/") + name);
-        QDir().mkpath(QFileInfo(output).path());
-        FFmpegWrapper ffmpeg;
-        const bool joined =
-            QuorvelTest::finish(ffmpeg.join(
-                                    pieces, output, std::nullopt, std::nullopt, false, std::nullopt,
-                                    true, [](double, const QString&) {}, [](const QString&) {}))
-                .ok();
-        EXPECT_TRUE(joined) << name.toStdString();
-        return output;
+        return QuorvelTest::joinForVerifier(m_card, pieces, name);
     }
 
     static Input inputFor(const QStringList& pieces, const QString& output) {
-        Input input;
-        input.sourceSegments = pieces;
-        input.outputURL = output;
-        for (const QString& p : pieces) {
-            const auto probed = StreamParameterGuard::probe(p);
-            input.sourceParams.push_back(probed.ok() ? std::optional(probed.value())
-                                                     : std::nullopt);
-        }
-        input.hasAudio = true;
-        return input;
+        return QuorvelTest::verifierInputFor(pieces, output);
     }
 
     static VerificationCheck checkLabelled(const QList<VerificationCheck>& checks,

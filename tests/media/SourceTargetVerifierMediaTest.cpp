@@ -5,6 +5,7 @@
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 #include "MediaFixture.h"
+#include "VerifierTestSupport.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -88,29 +89,11 @@ protected:
 
     QString join(const QStringList& pieces, const QString& name,
                  std::optional<QString> timecode = std::nullopt, bool telemetry = false) {
-        const QString output = m_card.path(QStringLiteral("out/") + name);
-        QDir().mkpath(QFileInfo(output).path());
-        FFmpegWrapper ffmpeg;
-        const bool joined =
-            QuorvelTest::finish(ffmpeg.join(
-                                    pieces, output, std::nullopt, timecode, telemetry, std::nullopt,
-                                    true, [](double, const QString&) {}, [](const QString&) {}))
-                .ok();
-        EXPECT_TRUE(joined) << name.toStdString();
-        return output;
+        return QuorvelTest::joinForVerifier(m_card, pieces, name, timecode, telemetry);
     }
 
     static Input inputFor(const QStringList& pieces, const QString& output) {
-        Input input;
-        input.sourceSegments = pieces;
-        input.outputURL = output;
-        for (const QString& piece : pieces) {
-            const auto probed = StreamParameterGuard::probe(piece);
-            input.sourceParams.push_back(probed.ok() ? std::optional(probed.value())
-                                                     : std::nullopt);
-        }
-        input.hasAudio = input.sourceParams.front() && input.sourceParams.front()->audio;
-        return input;
+        return QuorvelTest::verifierInputFor(pieces, output);
     }
 
     QuorvelTest::MediaFixture m_card;
