@@ -107,26 +107,7 @@ TEST_F(VerifierFaults, AFlippedByteInAnAudioPacketFailsTheAudioHash) {
     const QStringList pieces{piece("DJI_0001.MP4", 1.0, "testsrc"),
                              piece("DJI_0002.MP4", 1.0, "testsrc2")};
     const QString output = join(pieces, "changed-audio.MP4");
-    const QStringList packets =
-        QString::fromUtf8(
-            MediaFixture::runTool(MediaFixture::ffprobePath(),
-                                  {"-v", "error", "-select_streams", "a:0", "-show_entries",
-                                   "packet=pos,size", "-of", "csv=p=0", output}))
-            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_GT(packets.size(), 20);
-    // "pos,size" (the order ffprobe prints them in the packet section)
-    const QStringList middle = packets.at(packets.size() / 2).split(',');
-    const qint64 size = middle.at(0).toLongLong();
-    const qint64 offset = middle.at(1).toLongLong() + size / 2;
-    ASSERT_GT(size, 4);
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(offset);
-    char byte = 0;
-    file.getChar(&byte);
-    file.seek(offset);
-    file.putChar(char(byte ^ 0x5A));
-    file.close();
+    QuorvelTest::flipByteInPacket(output, "a:0");
 
     const VerificationCheck hash =
         QCoro::waitFor(m_verifier.byteExactHashCheck(inputFor(pieces, output)));

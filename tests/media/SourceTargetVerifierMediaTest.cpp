@@ -219,23 +219,7 @@ TEST_F(VerifierOnJoins, ATruncatedOutputFailsThePacketChecksAndTheHash) {
 TEST_F(VerifierOnJoins, AChangedVideoPacketIsCaughtOnlyByTheHash) {
     const QStringList pieces = makePieces();
     const QString output = join(pieces, QStringLiteral("changed.MP4"));
-    const QStringList packets =
-        QString::fromUtf8(
-            MediaFixture::runTool(MediaFixture::ffprobePath(),
-                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                   "packet=pos,size", "-of", "csv=p=0", output}))
-            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_GT(packets.size(), 40);
-    const QStringList middle = packets.at(45).split(',');
-    const qint64 offset = middle.at(1).toLongLong() + middle.at(0).toLongLong() / 2;
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(offset);
-    char byte = 0;
-    file.getChar(&byte);
-    file.seek(offset);
-    file.putChar(char(byte ^ 0x5A));
-    file.close();
+    QuorvelTest::flipByteInPacket(output, "v:0", 45);
 
     const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(inputFor(pieces, output)));
     ASSERT_EQ(result.checks.size(), 9);
