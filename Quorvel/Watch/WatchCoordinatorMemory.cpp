@@ -109,11 +109,10 @@ std::optional<WatchFolderReconciler::GroupObservation>
 observeGroup(const RecordGroup& group, const SampleHistory& samples,
              const QHash<QString, QDateTime>& groupLastChanged, const QDateTime& now) {
     const auto changed = groupLastChanged.constFind(groupKey(group.clips));
-    return WatchFolderReconciler::observe(group, samples,
-                                          changed == groupLastChanged.constEnd()
-                                              ? std::nullopt
-                                              : std::optional<QDateTime>(*changed),
-                                          now);
+    return WatchFolderReconciler::observe(
+        group, samples,
+        changed == groupLastChanged.constEnd() ? std::nullopt : std::optional<QDateTime>(*changed),
+        now);
 }
 
 bool hasStableSamples(const SampleHistory& samples, qint64 requiredPolls) {

@@ -158,7 +158,7 @@ bool WatchFolderCoordinator::settleAndAdmit(const QString& root, PassState& pass
     // 5. Readiness.
     QList<WatchFolderReconciler::GroupObservation> observations;
     for (const RecordGroup& group : groups) {
-        if (auto observation = observeGroup(group, m_sampleHistory, m_groupLastChanged, now)) {
+        if (auto observation = observeGroup(group, now)) {
             observations.append(std::move(*observation));
         }
     }
