@@ -124,6 +124,18 @@ void WatchFolderCoordinator::setStatus(const Status& status) {
     emit statusChanged(m_status);
 }
 
+void WatchFolderCoordinator::dropInvalidReviewRecords() {
+    QList<ReviewRecord> kept;
+    for (const ReviewRecord& record : std::as_const(m_reviewRecords)) {
+        if (isRecordStillValid(record)) {
+            kept.append(record);
+        }
+    }
+    if (kept.size() != m_reviewRecords.size()) {
+        setReviewRecords(std::move(kept));
+    }
+}
+
 void WatchFolderCoordinator::setReviewRecords(QList<ReviewRecord> records) {
     m_reviewRecords = std::move(records);
     emit reviewRecordsChanged(m_reviewRecords);
@@ -247,15 +259,7 @@ QCoro::Task<> WatchFolderCoordinator::handleFileEvent(QString root) {
     invalidateAllApprovals();
     m_metadataGenerations.removeIf(
         [this](const auto& it) { return !isGenerationCurrent(it.key(), it.value()); });
-    QList<ReviewRecord> kept;
-    for (const ReviewRecord& record : std::as_const(m_reviewRecords)) {
-        if (isRecordStillValid(record)) {
-            kept.append(record);
-        }
-    }
-    if (kept.size() != m_reviewRecords.size()) {
-        setReviewRecords(std::move(kept));
-    }
+    dropInvalidReviewRecords();
     auto pass = refresh(root, true);
     co_await std::move(pass);
 }

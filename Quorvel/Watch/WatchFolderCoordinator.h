@@ -250,6 +250,10 @@ private:
     // Replaces the history by a fresh one; with save, tests that it is writable.
     bool reloadLedger(bool save);
     void setReviewRecords(QList<ReviewRecord> records);
+    // Keeps the records whose files are still as they were when raised.
+    void dropInvalidReviewRecords();
+    // Settling and admission, then the nested rediscovery it may ask for.
+    QCoro::Task<> secondHalf(QString root, PassState pass, QList<RecordGroup> groups);
     void invalidateAllApprovals();
     bool isGenerationCurrent(const QString& path, const WatchFileGeneration& generation) const;
     bool isRecordStillValid(const ReviewRecord& record) const;

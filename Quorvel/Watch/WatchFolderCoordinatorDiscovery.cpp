@@ -85,15 +85,8 @@ QCoro::Task<> WatchFolderCoordinator::refresh(QString root, bool rediscover) {
         m_isResampling = true;
         pass.resamplingClaim = true;
         refreshStatus();
-        const bool nested = settleAndAdmit(root, pass, m_lastGroups);
-        if (nested) {
-            auto inner = refresh(root, true);
-            co_await std::move(inner);
-            if (!self) {
-                co_return;
-            }
-        }
-        finishRefresh(root, pass);
+        auto rest = secondHalf(root, pass, m_lastGroups);
+        co_await std::move(rest);
         co_return;
     }
     // 3. Starting a discovery.
@@ -121,17 +114,7 @@ QCoro::Task<> WatchFolderCoordinator::refresh(QString root, bool rediscover) {
     }
     m_metadataGenerations.removeIf(
         [this](const auto& it) { return !isGenerationCurrent(it.key(), it.value()); });
-    {
-        QList<ReviewRecord> kept;
-        for (const ReviewRecord& record : std::as_const(m_reviewRecords)) {
-            if (isRecordStillValid(record)) {
-                kept.append(record);
-            }
-        }
-        if (kept.size() != m_reviewRecords.size()) {
-            setReviewRecords(std::move(kept));
-        }
-    }
+    dropInvalidReviewRecords();
     std::shared_ptr<WatchDiscoveryBudget> budget = m_discoveryBudget;
     const QUuid heldToken = *token;
     std::function<void()> completed = [budget, heldToken] {
@@ -163,15 +146,8 @@ QCoro::Task<> WatchFolderCoordinator::refresh(QString root, bool rediscover) {
         }
         revalidateApprovals();
         refreshStatus();
-        const bool nested = settleAndAdmit(root, pass, m_lastGroups);
-        if (nested) {
-            auto inner = refresh(root, true);
-            co_await std::move(inner);
-            if (!self) {
-                co_return;
-            }
-        }
-        finishRefresh(root, pass);
+        auto rest = secondHalf(root, pass, m_lastGroups);
+        co_await std::move(rest);
         co_return;
     }
     if (m_eventGeneration != pass.eventMark) {
@@ -248,8 +224,14 @@ QCoro::Task<> WatchFolderCoordinator::refresh(QString root, bool rediscover) {
         }
     }
     refreshStatus();
-    const bool nested = settleAndAdmit(root, pass, m_lastGroups);
-    if (nested) {
+    auto rest = secondHalf(root, pass, m_lastGroups);
+    co_await std::move(rest);
+}
+
+QCoro::Task<> WatchFolderCoordinator::secondHalf(QString root, PassState pass,
+                                                 QList<RecordGroup> groups) {
+    const QPointer<WatchFolderCoordinator> self(this);
+    if (settleAndAdmit(root, pass, groups)) {
         auto inner = refresh(root, true);
         co_await std::move(inner);
         if (!self) {
