@@ -353,7 +353,7 @@ TEST_F(VerifierOnJoins, ToolOutputIsCapturedInAPrivateFileThatIsRemoved) {
     const auto missing =
         QCoro::waitFor(m_verifier.runCapturingStdout(m_card.path("no-such-tool"), {}));
     EXPECT_EQ(missing, (SourceTargetVerifier::CapturedOutput{QString(), -1}));
-    EXPECT_EQ(m_verifier.currentProcess(), nullptr);
+    EXPECT_TRUE(m_verifier.currentProcesses().isEmpty());
 }
 
 // ffmpeg failures the real tool will not give on demand, from a stand-in.
