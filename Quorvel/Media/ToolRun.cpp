@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace ToolRun {
@@ -122,6 +123,9 @@ Outcome run(const Request& request) {
     process.setChildProcessModifier([outputFd] {
         // A group of its own: a stop reaches whatever the tool started as well.
         ::setpgid(0, 0);
+        // Out of the terminal's group, the tool would outlive an application
+        // that is interrupted or killed; it ends with the thread waiting on it.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (outputFd >= 0) {
             ::dup2(outputFd, STDOUT_FILENO);
         }

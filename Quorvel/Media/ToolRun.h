@@ -20,7 +20,8 @@
 // when it has not ended within the grace period, SIGKILL; every run that
 // started a process returns only after that process has been reaped. The tool
 // runs in a process group of its own, so that the signals also reach whatever
-// it started.
+// it started, and is killed when the thread waiting on it dies with the
+// application.
 namespace ToolRun {
 
 // How long a tool may take to end after SIGTERM before it is killed.
