@@ -151,6 +151,9 @@ public:
     // Reads every packet once ("-show_entries packet=stream_index,size") and
     // prints the streams and the format beside them, as compact JSON.
     static QStringList measureArguments(const QString& file);
+    // One such run per file, side by side; the measures in the files' order,
+    // each unknown when there is no ffprobe.
+    QCoro::Task<QList<FileMeasure>> measureFiles(QStringList files);
 
     // Check steps.
     QCoro::Task<VerificationCheck> checkReadability(QString output, Log log = {});
@@ -220,7 +223,6 @@ private:
         FileMeasure output;
         QList<FileMeasure> sources;
     };
-    QCoro::Task<Measures> measureAll(QString ffprobe, SourceTargetInput input);
     static VerificationCheck readabilityVerdict(int status, const Log& log);
     static VerificationCheck timecodeVerdict(const QString& applied, const TimecodeTag& tag,
                                              const Log& log);

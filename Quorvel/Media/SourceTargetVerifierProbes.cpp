@@ -115,24 +115,24 @@ SourceTargetVerifier::outputTimecodeTag(QString file) {
     co_return TimecodeTag{std::nullopt, true};
 }
 
-QCoro::Task<SourceTargetVerifier::Measures>
-SourceTargetVerifier::measureAll(QString ffprobe, SourceTargetInput input) {
-    QList<ToolRun::Request> requests{capturingRequest(ffprobe, measureArguments(input.outputURL))};
-    for (const QString& piece : input.sourceSegments) {
-        requests.append(capturingRequest(ffprobe, measureArguments(piece)));
+QCoro::Task<QList<SourceTargetVerifier::FileMeasure>>
+SourceTargetVerifier::measureFiles(QStringList files) {
+    const auto tool = ffprobe();
+    if (!tool) {
+        co_return QList<FileMeasure>(files.size());
+    }
+    QList<ToolRun::Request> requests;
+    for (const QString& file : files) {
+        requests.append(capturingRequest(*tool, measureArguments(file)));
     }
     QCoro::Task<QList<ToolRun::Outcome>> running = ToolRun::startEach(requests);
     const QList<ToolRun::Outcome> outcomes = co_await running;
     forgetProcesses(outcomes);
-
-    const auto measure = [](const ToolRun::Outcome& outcome, const QString& file) {
-        return FileMeasure::fromOutput(outcome.status(), outcome.standardOutput,
-                                       QFileInfo(file).fileName());
-    };
-    Measures measures;
-    measures.output = measure(outcomes.first(), input.outputURL);
-    for (qsizetype i = 0; i < input.sourceSegments.size(); ++i) {
-        measures.sources.append(measure(outcomes.at(i + 1), input.sourceSegments.at(i)));
+    QList<FileMeasure> measures;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ToolRun::Outcome& outcome = outcomes.at(i);
+        measures.append(FileMeasure::fromOutput(outcome.status(), outcome.standardOutput,
+                                                QFileInfo(files.at(i)).fileName()));
     }
     co_return measures;
 }

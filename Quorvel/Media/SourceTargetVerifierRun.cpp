@@ -129,8 +129,11 @@ SourceTargetVerifier::runFastChecks(SourceTargetInput input, Progress progress, 
         co_return checks;
     }
     // One read of every file, side by side; the gate is the output's read.
-    auto measuring = measureAll(*tool, input);
-    const Measures measures = co_await std::move(measuring);
+    QStringList files{input.outputURL};
+    files << input.sourceSegments;
+    auto measuring = measureFiles(files);
+    QList<FileMeasure> read = co_await std::move(measuring);
+    const Measures measures{read.takeFirst(), read};
     const VerificationCheck gate = readabilityVerdict(measures.output.status, log);
     checks.append(gate);
     report(progress, 0.1);
