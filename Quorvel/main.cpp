@@ -1,12 +1,13 @@
 #include "App/AppPreferences.h"
-#include "Platform/AppStorage.h"
+#include "Platform/SingleInstance.h"
 #include "Queue/QueueManager.h"
 #include "Views/QuorvelApp.h"
 
 #include <QApplication>
-#include <QLockFile>
 #include <QMessageBox>
 #include <QStyleFactory>
+
+#include <cstdio>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -15,13 +16,11 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    // One instance at a time: two would overwrite each other's queue file.
-    AppStorage::ensureDirectory();
-    QLockFile lock(AppStorage::filePath(QStringLiteral("quorvel.lock")));
-    lock.setStaleLockTime(0); // a lock left by a crashed run is taken over
-    if (!lock.tryLock(0)) {
+    const auto lock = SingleInstance::acquire(SingleInstance::defaultLockPath());
+    if (!lock) {
+        std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::alreadyRunningMessage));
         QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
-                             QStringLiteral("Quorvel is already running."));
+                             SingleInstance::alreadyRunningMessage);
         return 1;
     }
 
