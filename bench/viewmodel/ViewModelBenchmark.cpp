@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kRecordings = 2000;
 
-QCoro::Task<DJIFolderReader::Discovery> syntheticCard(QString folder) {
+DJIFolderReader::Discovery syntheticCard(const QString& folder) {
     DJIFolderReader::Discovery discovery;
     for (int i = 1; i <= kRecordings; ++i) {
         RecordGroup group;
@@ -58,6 +58,10 @@ QCoro::Task<DJIFolderReader::Discovery> syntheticCard(QString folder) {
             clips > 1 ? RecordGroup::GroupType::split : RecordGroup::GroupType::single;
         discovery.groups.append(group);
     }
+    return discovery;
+}
+
+QCoro::Task<DJIFolderReader::Discovery> handOver(DJIFolderReader::Discovery discovery) {
     co_return discovery;
 }
 
@@ -106,13 +110,26 @@ int main(int argc, char* argv[]) {
 
     // --- 2,000 recordings ------------------------------------------------------------
     {
-        ConversionViewModel vm(queue, &syntheticCard, &noDates);
+        // The discovery is made beforehand: what is measured is the view model's part.
+        const DJIFolderReader::Discovery card = syntheticCard("/cards/big");
+        ConversionViewModel vm(
+            queue, [&card](QString) { return handOver(card); }, &noDates);
+        // The view model alone, then with the list model that shows it.
+        {
+            ConversionViewModel bare(
+                queue, [&card](QString) { return handOver(card); }, &noDates);
+            QElapsedTimer clock;
+            clock.start();
+            bare.scan("/cards/big");
+            waitUntil([&] { return bare.publishedGeneration().has_value(); });
+            line("publish 2,000 (view model)", milliseconds(clock), 16);
+        }
         RecordingsListModel model(vm);
         QElapsedTimer clock;
         clock.start();
         vm.scan("/cards/big");
         waitUntil([&] { return vm.publishedGeneration().has_value(); });
-        line("publish 2,000 recordings", milliseconds(clock), 16);
+        line("publish 2,000 (with list model)", milliseconds(clock), 16);
 
         // Best of five; the list model rebuilds inside each measured change.
         auto timed = [&](const char* what, const std::function<void()>& change,
@@ -168,7 +185,10 @@ int main(int argc, char* argv[]) {
     if (!make.waitForFinished(-1) || make.exitCode() != 0) {
         die("could not make a clip");
     }
-    for (int i = 1; i <= 300; ++i) {
+    const int videos = qEnvironmentVariableIntValue("QUORVEL_BENCH_VIDEOS") > 0
+                           ? qEnvironmentVariableIntValue("QUORVEL_BENCH_VIDEOS")
+                           : 300;
+    for (int i = 1; i <= videos; ++i) {
         if (!QFile::copy(clip,
                          card + QStringLiteral("/DJI_%1.MP4").arg(i, 4, 10, QLatin1Char('0')))) {
             die("could not copy the clip");
@@ -177,27 +197,52 @@ int main(int argc, char* argv[]) {
     ConversionViewModel vm(queue);
     RecordingsListModel model(vm);
     QElapsedTimer beat;
+    QElapsedTimer wall;
     double longest = 0;
     QTimer heartbeat;
     heartbeat.setTimerType(Qt::PreciseTimer);
     heartbeat.setInterval(5);
+    double longestAt = 0;
     QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-        longest = std::max(longest, milliseconds(beat));
+        const double gap = milliseconds(beat);
+        if (gap > longest) {
+            longest = gap;
+            longestAt = milliseconds(wall);
+        }
         beat.restart();
+    });
+    double publishedAt = 0;
+    QObject::connect(&vm, &ConversionViewModel::groupsChanged, [&] {
+        if (!vm.groups().isEmpty()) {
+            publishedAt = milliseconds(wall);
+        }
     });
     bool finished = false;
     QObject::connect(&vm, &ConversionViewModel::scanTaskFinished, [&] { finished = true; });
-    QElapsedTimer wall;
-    wall.start();
+    // The same heartbeat with nothing to do: how long the machine itself
+    // keeps the thread waiting.
     beat.start();
     heartbeat.start();
+    {
+        QElapsedTimer idle;
+        idle.start();
+        waitUntil([&] { return idle.elapsed() > 3000; });
+    }
+    std::printf("longest idle gap (noise floor)     %8.2f ms\n", longest);
+    longest = 0;
+    wall.start();
+    beat.restart();
     vm.scan(cardDir.path());
     waitUntil([&] { return finished; });
     heartbeat.stop();
-    if (vm.groups().size() != 300) {
-        die(QStringLiteral("the scan found %1 recordings, not 300").arg(vm.groups().size()));
+    if (vm.groups().size() != videos) {
+        die(QStringLiteral("the scan found %1 recordings, not %2")
+                .arg(vm.groups().size())
+                .arg(videos));
     }
-    std::printf("real scan of 300 videos             %8.0f ms wall\n", milliseconds(wall));
+    std::printf("real scan of %d videos             %8.0f ms wall\n", videos, milliseconds(wall));
     line("longest GUI-thread stall", longest, 50);
+    std::printf("  (it ended %.0f ms into the scan; the list was published at %.0f ms)\n",
+                longestAt, publishedAt);
     return 0;
 }
