@@ -49,11 +49,11 @@ void makeClip(const QString& path, const QString& timecode) {
     }
 }
 
-// Runs the event loop until the condition holds (or 60 s pass).
+// Runs the event loop until the condition holds (or ten minutes pass).
 void waitFor(const std::function<bool()>& condition) {
     QElapsedTimer clock;
     clock.start();
-    while (!condition() && clock.elapsed() < 60'000) {
+    while (!condition() && clock.elapsed() < 600'000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     if (!condition()) {

@@ -1,14 +1,16 @@
 #include "Views/StandInRegions.h"
 
 #include "Queue/QueueManager.h"
-#include "Views/DisplayFormatters.h"
 #include "Views/MainWindow.h"
+#include "Views/Models/RowFormatting.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
+#include <QTimeZone>
 #include <QVBoxLayout>
 
 using namespace ControlDrawing;
@@ -27,8 +29,12 @@ void plainList(QListView* list) {
     list->setSelectionMode(QAbstractItemView::NoSelection);
     list->setFocusPolicy(Qt::NoFocus);
     list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Only the base is cleared: the rows read the appearance from the
+    // window colour, which keeps following the application's palette.
     list->viewport()->setAutoFillBackground(false);
-    list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    QPalette clear = list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(clear);
 }
 
 QString jobStatusText(const ConversionJob& job) {
@@ -166,14 +172,19 @@ void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     painter->setFont(systemFont(12));
     painter->setPen(Palette::textSecondary(appearance));
     const QDateTime date = index.data(RecordingsListModel::StartDateRole).toDateTime();
-    painter->drawText(dateRect, Qt::AlignRight | Qt::AlignVCenter,
-                      date.isValid()
-                          ? recordingDateText(date) + QStringLiteral("  ") + recordingTimeText(date)
-                          : QStringLiteral("No date"));
-    painter->drawText(durationRect, Qt::AlignRight | Qt::AlignVCenter,
-                      formatDuration(index.data(RecordingsListModel::DurationRole).toDouble()));
-    painter->drawText(sizeRect, Qt::AlignRight | Qt::AlignVCenter,
-                      formatBytes(index.data(RecordingsListModel::BytesRole).toLongLong()));
+    painter->drawText(
+        dateRect, Qt::AlignRight | Qt::AlignVCenter,
+        date.isValid()
+            ? RowFormatting::recordingDate(date, QLocale(), QTimeZone::systemTimeZone()) +
+                  QStringLiteral("  ") +
+                  RowFormatting::recordingTime(date, QLocale(), QTimeZone::systemTimeZone())
+            : QStringLiteral("No date"));
+    painter->drawText(
+        durationRect, Qt::AlignRight | Qt::AlignVCenter,
+        RowFormatting::formatDuration(index.data(RecordingsListModel::DurationRole).toDouble()));
+    painter->drawText(
+        sizeRect, Qt::AlignRight | Qt::AlignVCenter,
+        RowFormatting::formatBytes(index.data(RecordingsListModel::BytesRole).toLongLong()));
     painter->restore();
 }
 

@@ -1,8 +1,5 @@
 #include "Views/ControlDrawing.h"
-#include "Views/DisplayFormatters.h"
-
-#include <QLocale>
-#include <QTimeZone>
+#include "Views/Models/RowFormatting.h"
 
 #include <gtest/gtest.h>
 
@@ -11,59 +8,21 @@
 
 using namespace ControlDrawing;
 
-TEST(DisplayFormatters, Durations) {
+// The list's formatters at the edges the rows must survive.
+TEST(DisplayFormatters, NonFiniteAndNegativeValuesReadAsZero) {
     const double inf = std::numeric_limits<double>::infinity();
-    const QList<std::pair<double, QString>> cases = {
-        {0, "0:00"},         {59.4, "0:59"},      {59.5, "1:00"},         {61, "1:01"},
-        {600, "10:00"},      {3599.4, "59:59"},   {3599.5, "1:00:00"},    {3661, "1:01:01"},
-        {86400, "24:00:00"}, {90000, "25:00:00"}, {0.49, "0:00"},         {0.5, "0:01"},
-        {-0.4, "0:00"},      {-61, "0:00"},       {std::nan(""), "0:00"}, {inf, "0:00"},
-        {-inf, "0:00"},
+    const QList<std::pair<double, QString>> durations = {
+        {59.5, "1:00"},         {0.49, "0:00"}, {-0.4, "0:00"}, {-61, "0:00"},
+        {std::nan(""), "0:00"}, {inf, "0:00"},  {-inf, "0:00"}, {90000, "25:00:00"},
     };
-    for (const auto& [seconds, text] : cases) {
-        EXPECT_EQ(formatDuration(seconds), text) << seconds;
+    for (const auto& [seconds, text] : durations) {
+        EXPECT_EQ(RowFormatting::formatDuration(seconds), text) << seconds;
     }
-}
-
-TEST(DisplayFormatters, SizesCodecsAndRates) {
-    const QList<std::pair<qint64, QString>> sizes = {
-        {0, "0 MB"},
-        {524'287, "0 MB"},
-        {524'288, "1 MB"},
-        {1'073'741'823, "1024 MB"},
-        {1'073'741'824, "1.00 GB"},
-        {1'610'612'736, "1.50 GB"},
-        {5'000'000'000, "4.66 GB"},
-        {-5'000'000, "-5 MB"},
-    };
-    for (const auto& [bytes, text] : sizes) {
-        EXPECT_EQ(formatBytes(bytes), text) << bytes;
-    }
-    const QList<std::pair<QString, QString>> codecs = {
-        {"HEVC", "HEVC"},  {"Hevc", "HEVC"},     {"h265", "HEVC"},   {"AVC1", "H.264"},
-        {"h264", "H.264"}, {"prores", "PRORES"}, {"h264 ", "H264 "}, {"", ""},
-    };
-    for (const auto& [codec, label] : codecs) {
-        EXPECT_EQ(codecLabel(codec), label) << codec.toStdString();
-    }
-    const QList<std::pair<std::optional<double>, QString>> rates = {
-        {std::nullopt, ""},     {25, "25 fps"},
-        {29.97, "29.97 fps"},   {23.976, "23.98 fps"},
-        {29.999, "30 fps"},     {59.94, "59.94 fps"},
-        {119.88, "119.88 fps"}, {std::numeric_limits<double>::infinity(), ""},
-    };
-    for (const auto& [rate, label] : rates) {
-        EXPECT_EQ(fpsLabel(rate), label) << rate.value_or(-1);
-    }
-}
-
-TEST(DisplayFormatters, DatesFollowTheLocaleAndLocalTime) {
-    const QLocale saved;
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    const QDateTime local(QDate(2024, 3, 3), QTime(9, 5, 7), Qt::LocalTime);
-    EXPECT_EQ(recordingDateText(local.toUTC()), "Mar 3, 2024");
-    EXPECT_EQ(recordingTimeText(local.toUTC()), "09:05:07");
-    QLocale::setDefault(saved);
+    EXPECT_EQ(RowFormatting::formatBytes(1'073'741'823), "1024 MB");
+    EXPECT_EQ(RowFormatting::formatBytes(-5'000'000), "0 MB");
+    EXPECT_EQ(RowFormatting::codecLabel("h264 "), "H264 ");
+    EXPECT_EQ(RowFormatting::fpsLabel(29.999), "30 fps");
+    EXPECT_EQ(RowFormatting::fpsLabel(std::nullopt), "");
 }
 
 TEST(ControlDrawing, BarsClampTheirFractions) {

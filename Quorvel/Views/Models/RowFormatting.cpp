@@ -1,21 +1,24 @@
-#include "Views/DisplayFormatters.h"
-
-#include "Queue/DurationText.h"
-
-#include <QLocale>
+#include "Views/Models/RowFormatting.h"
 
 #include <cmath>
 
+namespace RowFormatting {
+
 QString formatDuration(double seconds) {
-    if (!std::isfinite(seconds) || seconds < 0) {
-        return formatElapsed(0);
+    const qint64 total =
+        std::isfinite(seconds) && seconds > 0 ? qint64(std::round(seconds)) : qint64(0);
+    const qint64 hours = total / 3600;
+    const qint64 minutes = total % 3600 / 60;
+    const qint64 rest = total % 60;
+    if (hours == 0) {
+        return QString::asprintf("%lld:%02lld", minutes, rest);
     }
-    return formatElapsed(std::round(seconds)); // std::round goes half away from zero
+    return QString::asprintf("%lld:%02lld:%02lld", hours, minutes, rest);
 }
 
 QString formatBytes(qint64 bytes) {
-    const double gigabytes = std::ldexp(double(bytes), -30);
-    if (gigabytes >= 1.0) {
+    const double gigabytes = double(std::max<qint64>(bytes, 0)) / double(1LL << 30);
+    if (gigabytes >= 1) {
         return QString::asprintf("%.2f GB", gigabytes);
     }
     return QString::number(qint64(std::round(gigabytes * 1024))) + QStringLiteral(" MB");
@@ -43,10 +46,12 @@ QString fpsLabel(std::optional<double> rate) {
     return QString::asprintf("%.2f fps", rounded);
 }
 
-QString recordingDateText(const QDateTime& date) {
-    return QLocale().toString(date.toLocalTime(), QStringLiteral("MMM d, yyyy"));
+QString recordingDate(const QDateTime& date, const QLocale& locale, const QTimeZone& zone) {
+    return locale.toString(date.toTimeZone(zone), QStringLiteral("MMM d, yyyy"));
 }
 
-QString recordingTimeText(const QDateTime& date) {
-    return QLocale().toString(date.toLocalTime(), QStringLiteral("HH:mm:ss"));
+QString recordingTime(const QDateTime& date, const QLocale& locale, const QTimeZone& zone) {
+    return locale.toString(date.toTimeZone(zone), QStringLiteral("HH:mm:ss"));
 }
+
+} // namespace RowFormatting
