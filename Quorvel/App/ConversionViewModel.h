@@ -188,6 +188,8 @@ private:
                             quint64 generation);
     void setStatusMessage(const std::optional<QString>& message);
     void setSelection(QSet<QUuid> ids);
+    // The start date the list sorts and shows: resolved, else embedded.
+    std::optional<QDateTime> listDate(const RecordGroup& group) const;
     void buildFacts(const QHash<QString, WatchFileGeneration>& generations);
     bool passes(qsizetype position, const std::optional<QString>& query) const;
     // Rendered and made unique one after another against the taken names.

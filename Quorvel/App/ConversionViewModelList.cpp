@@ -77,14 +77,21 @@ const QCollator& ConversionViewModel::nameCollator() {
     return collator;
 }
 
+std::optional<QDateTime> ConversionViewModel::listDate(const RecordGroup& group) const {
+    if (group.clips.isEmpty()) {
+        return std::nullopt;
+    }
+    // A resolved entry wins even when it holds no date.
+    const auto cached = m_resolvedStartCache.constFind(group.id());
+    return cached != m_resolvedStartCache.constEnd() ? *cached : group.clips.first().creationDate;
+}
+
 ConversionViewModel::SortField ConversionViewModel::sortField(const RecordGroup& group) const {
     SortField field;
     field.index = group.groupIndex;
     field.name = group.displayName();
     if (!group.clips.isEmpty()) {
-        const auto cached = m_resolvedStartCache.constFind(group.id());
-        field.date =
-            cached != m_resolvedStartCache.constEnd() ? *cached : group.clips.first().creationDate;
+        field.date = listDate(group);
         const auto position = m_positionByID.constFind(group.id());
         if (position != m_positionByID.constEnd()) {
             field.bytes = m_facts.at(size_t(*position)).bytes;
@@ -167,12 +174,7 @@ QList<RecordGroup> ConversionViewModel::visibleGroups() const {
             field.index = group.groupIndex;
             field.duration = facts.duration;
             field.bytes = facts.bytes;
-            if (!group.clips.isEmpty()) {
-                const auto cached = m_resolvedStartCache.constFind(group.id());
-                field.date = cached != m_resolvedStartCache.constEnd()
-                                 ? *cached
-                                 : group.clips.first().creationDate;
-            }
+            field.date = listDate(group);
         }
         orderPositions(
             positions, m_sortKey, m_sortAscending,
