@@ -5,6 +5,7 @@
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 #include "MediaFixture.h"
+#include "VerifierTestSupport.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -88,29 +89,11 @@ protected:
 
     QString join(const QStringList& pieces, const QString& name,
                  std::optional<QString> timecode = std::nullopt, bool telemetry = false) {
-        const QString output = m_card.path(QStringLiteral("out/") + name);
-        QDir().mkpath(QFileInfo(output).path());
-        FFmpegWrapper ffmpeg;
-        const bool joined =
-            QuorvelTest::finish(ffmpeg.join(
-                                    pieces, output, std::nullopt, timecode, telemetry, std::nullopt,
-                                    true, [](double, const QString&) {}, [](const QString&) {}))
-                .ok();
-        EXPECT_TRUE(joined) << name.toStdString();
-        return output;
+        return QuorvelTest::joinForVerifier(m_card, pieces, name, timecode, telemetry);
     }
 
     static Input inputFor(const QStringList& pieces, const QString& output) {
-        Input input;
-        input.sourceSegments = pieces;
-        input.outputURL = output;
-        for (const QString& piece : pieces) {
-            const auto probed = StreamParameterGuard::probe(piece);
-            input.sourceParams.push_back(probed.ok() ? std::optional(probed.value())
-                                                     : std::nullopt);
-        }
-        input.hasAudio = input.sourceParams.front() && input.sourceParams.front()->audio;
-        return input;
+        return QuorvelTest::verifierInputFor(pieces, output);
     }
 
     QuorvelTest::MediaFixture m_card;
@@ -236,23 +219,7 @@ TEST_F(VerifierOnJoins, ATruncatedOutputFailsThePacketChecksAndTheHash) {
 TEST_F(VerifierOnJoins, AChangedVideoPacketIsCaughtOnlyByTheHash) {
     const QStringList pieces = makePieces();
     const QString output = join(pieces, QStringLiteral("changed.MP4"));
-    const QStringList packets =
-        QString::fromUtf8(
-            MediaFixture::runTool(MediaFixture::ffprobePath(),
-                                  {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                                   "packet=pos,size", "-of", "csv=p=0", output}))
-            .split('\n', Qt::SkipEmptyParts);
-    ASSERT_GT(packets.size(), 40);
-    const QStringList middle = packets.at(45).split(',');
-    const qint64 offset = middle.at(1).toLongLong() + middle.at(0).toLongLong() / 2;
-    QFile file(output);
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    file.seek(offset);
-    char byte = 0;
-    file.getChar(&byte);
-    file.seek(offset);
-    file.putChar(char(byte ^ 0x5A));
-    file.close();
+    QuorvelTest::flipByteInPacket(output, "v:0", 45);
 
     const SourceTargetResult result = QCoro::waitFor(m_verifier.verify(inputFor(pieces, output)));
     ASSERT_EQ(result.checks.size(), 9);
