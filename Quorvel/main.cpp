@@ -1,15 +1,73 @@
+#include "App/AppPreferences.h"
+#include "Brisolde/HelpContent.h"
+#include "Brisolde/HelpWindowController.h"
+#include "Core/DiagnosticLogger.h"
+#include "HalbernCommands.h"
+#include "HalbernConfig.h"
+#include "Platform/SingleInstance.h"
+#include "Queue/QueueManager.h"
+#include "Views/Models/Palette.h"
+#include "Views/QuorvelApp.h"
+
+#include <QAction>
 #include <QApplication>
-#include <QMainWindow>
+#include <QMessageBox>
+#include <QStyleFactory>
+
+#include <cstdio>
+#include <variant>
+
+namespace {
+
+// The shipped help topics, or an empty help titled "Quorvel Help".
+HelpContent helpContent() {
+    auto loaded = HelpContent::load(QStringLiteral("help-manifest"), QStringLiteral(":/help"));
+    if (auto* content = std::get_if<HelpContent>(&loaded)) {
+        return *content;
+    }
+    return HelpContent({}, QStringLiteral("Quorvel Help"));
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
-    // The app shell replaces this window once the main view exists.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Quorvel"));
-    window.resize(1100, 720);
-    window.show();
+    const auto lock = SingleInstance::acquire(SingleInstance::defaultLockPath());
+    if (!lock) {
+        std::fprintf(stderr, "%s\n", qPrintable(SingleInstance::alreadyRunningMessage));
+        QMessageBox::warning(nullptr, QStringLiteral("Quorvel"),
+                             SingleInstance::alreadyRunningMessage);
+        return 1;
+    }
+
+    AppPreferences preferences;
+    HelpWindowController::registerContent(helpContent());
+    HalbernCommands halbern(
+        HalbernConfig::quorvel(preferences.settings(), Palette::accent(),
+                               [] { return DiagnosticLogger::shared().recentLines(80); }),
+        true, true);
+
+    ShellHooks hooks;
+    hooks.showHelp = [] {
+        HelpWindowController::showRegisteredHelp();
+    };
+    hooks.sendFeedback = [&halbern] {
+        halbern.feedbackAction()->trigger();
+    };
+    hooks.leaveTip = [&halbern] {
+        halbern.tipAction()->trigger();
+    };
+    hooks.about = [&halbern] {
+        halbern.aboutAction()->trigger();
+    };
+    // Watch folders are not built yet: their menu item stays disabled and
+    // nothing is started at launch.
+    QuorvelApp shell(QueueManager::shared(), preferences, std::move(hooks));
+    shell.showMainWindow();
     return app.exec();
 }

@@ -11,3 +11,13 @@ MediaTime RecordGroup::totalDuration() const {
     }
     return total;
 }
+
+QString RecordGroup::displayName() const {
+    if (clips.isEmpty()) {
+        return QStringLiteral("Recording %1").arg(groupIndex);
+    }
+    if (clips.size() == 1) {
+        return clips.first().stem;
+    }
+    return clips.first().stem + QStringLiteral(" \u2013 ") + clips.last().stem;
+}

@@ -26,6 +26,9 @@ struct RecordGroup {
     QUuid id() const;
     // The clips' durations added in order, starting from zero.
     MediaTime totalDuration() const;
+    // What the list shows: "Recording <index>" without clips, the stem of a
+    // single clip, else "<first stem> – <last stem>".
+    QString displayName() const;
 };
 
 inline size_t qHash(RecordGroup::GroupType value, size_t seed = 0) noexcept {

@@ -198,6 +198,22 @@ TEST(RecordGroup, TotalDurationIsTheExactRationalSum) {
     EXPECT_DOUBLE_EQ(total.seconds(), 1001.0 / 30000 + 60 + 0.5);
 }
 
+TEST(RecordGroup, DisplayNameNamesTheRecordingByItsStems) {
+    RecordGroup group;
+    group.groupIndex = 7;
+    EXPECT_EQ(group.displayName(), QStringLiteral("Recording 7"));
+    DJIClip first = djiClip();
+    first.stem = QStringLiteral("DJI_0001");
+    group.clips.append(first);
+    EXPECT_EQ(group.displayName(), QStringLiteral("DJI_0001"));
+    DJIClip middle = first, last = first;
+    middle.stem = QStringLiteral("DJI_0002");
+    last.stem = QStringLiteral("DJI_0003");
+    group.clips.append(middle);
+    group.clips.append(last);
+    EXPECT_EQ(group.displayName(), QStringLiteral("DJI_0001 \u2013 DJI_0003"));
+}
+
 TEST(MediaTime, AdditionKeepsPrecisionOrFailsVisibly) {
     struct Case {
         MediaTime a, b, sum;

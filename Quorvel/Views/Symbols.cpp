@@ -1,0 +1,101 @@
+#include "Views/Symbols.h"
+
+#include <QPainterPath>
+#include <QPainterPathStroker>
+
+#include <algorithm>
+#include <tuple>
+
+namespace Symbols {
+
+void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& color,
+          double weight) {
+    const double side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center().x() - side / 2, rect.center().y() - side / 2, side, side);
+    const double unit = side / 16.0; // symbols are drawn on a 16 x 16 grid
+    auto at = [&](double x, double y) {
+        return QPointF(box.left() + x * unit, box.top() + y * unit);
+    };
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(color, std::max(1.0, 1.4 * unit * weight), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    QPainterPath path;
+    switch (symbol) {
+    case Symbol::sdcard:
+        path.moveTo(at(4, 1.5));
+        path.lineTo(at(10.5, 1.5));
+        path.lineTo(at(12.5, 3.5));
+        path.lineTo(at(12.5, 14.5));
+        path.lineTo(at(3.5, 14.5));
+        path.lineTo(at(3.5, 2));
+        path.closeSubpath();
+        for (double x : {6.0, 8.0, 10.0}) {
+            path.moveTo(at(x, 3.5));
+            path.lineTo(at(x, 6));
+        }
+        painter.drawPath(path);
+        break;
+    case Symbol::viewfinder:
+        for (auto [x, y, dx, dy] : {std::tuple{2.0, 2.0, 1.0, 1.0},
+                                    {14.0, 2.0, -1.0, 1.0},
+                                    {2.0, 14.0, 1.0, -1.0},
+                                    {14.0, 14.0, -1.0, -1.0}}) {
+            path.moveTo(at(x, y + 3.5 * dy));
+            path.lineTo(at(x, y));
+            path.lineTo(at(x + 3.5 * dx, y));
+        }
+        path.addEllipse(QRectF(at(5.5, 5.5), at(10.5, 10.5)));
+        painter.drawPath(path);
+        break;
+    case Symbol::questionmarkCircle:
+        painter.drawEllipse(QRectF(at(1.5, 1.5), at(14.5, 14.5)));
+        path.moveTo(at(6, 6.2));
+        path.cubicTo(at(6, 3.8), at(10, 3.8), at(10, 6.2));
+        path.cubicTo(at(10, 7.8), at(8, 7.8), at(8, 9.6));
+        painter.drawPath(path);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(at(8, 11.9), unit * weight, unit * weight);
+        break;
+    case Symbol::magnifyingglass:
+        painter.drawEllipse(QRectF(at(2, 2), at(11, 11)));
+        painter.drawLine(at(10, 10), at(14, 14));
+        break;
+    case Symbol::xmarkCircleFill: {
+        // A disc with the cross cut out of it, so whatever lies behind shows through.
+        QPainterPath disc;
+        disc.addEllipse(QRectF(at(1, 1), at(15, 15)));
+        QPainterPath cross;
+        cross.moveTo(at(5.5, 5.5));
+        cross.lineTo(at(10.5, 10.5));
+        cross.moveTo(at(10.5, 5.5));
+        cross.lineTo(at(5.5, 10.5));
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.6 * unit);
+        stroker.setCapStyle(Qt::RoundCap);
+        painter.fillPath(disc.subtracted(stroker.createStroke(cross)), color);
+        break;
+    }
+    case Symbol::checkmark:
+        path.moveTo(at(3, 8.5));
+        path.lineTo(at(6.5, 12));
+        path.lineTo(at(13, 4.5));
+        painter.drawPath(path);
+        break;
+    case Symbol::folder:
+        path.moveTo(at(1.5, 4));
+        path.lineTo(at(6, 4));
+        path.lineTo(at(7.5, 5.5));
+        path.lineTo(at(14.5, 5.5));
+        path.lineTo(at(14.5, 13));
+        path.lineTo(at(1.5, 13));
+        path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    }
+    painter.restore();
+}
+
+} // namespace Symbols

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QColor>
+#include <QPainter>
+#include <QRectF>
+
+// The few symbols the window shows, drawn as paths so that they scale and
+// take any colour.
+namespace Symbols {
+
+enum class Symbol {
+    sdcard,
+    viewfinder,
+    questionmarkCircle,
+    magnifyingglass,
+    xmarkCircleFill,
+    checkmark,
+    folder,
+};
+
+// Draws the symbol centred in the square that fits the rectangle.
+void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& color,
+          double weight = 1.0);
+
+} // namespace Symbols
