@@ -41,7 +41,8 @@ QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue w
                            QObject* parent)
     : QObject(parent), m_writeQueue(std::move(writeQueue)),
       m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
-      m_services(std::move(services)) {
+      m_services(std::move(services)), m_writer(std::make_unique<BackgroundFileWriter>()) {
+    connect(&m_store, &JobStore::changed, this, &QueueManager::jobsChanged);
     m_speedTracker = m_services.speedTracker ? m_services.speedTracker : &SpeedTracker::shared();
     locateQueueFile(storageDirectory);
     loadQueue();

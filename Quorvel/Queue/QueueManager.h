@@ -4,8 +4,10 @@
 #include "Core/ProgressMetrics.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/SourceTargetVerifier.h"
+#include "Queue/BackgroundFileWriter.h"
 #include "Queue/ConversionEstimate.h"
 #include "Queue/FreeSpacePreflight.h"
+#include "Queue/JobStore.h"
 #include "Queue/QueueFileIO.h"
 #include "Queue/QueueRecoveryState.h"
 #include "Queue/SecurityScopedAccessResult.h"
@@ -21,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -93,15 +96,24 @@ public:
                                                                        const QString& to);
 
     // --- the list of jobs -----------------------------------------------------
-    const QList<ConversionJob>& jobs() const { return m_jobs; }
+    const QList<ConversionJob>& jobs() const { return m_store.jobs(); }
+    // The list with its row-level change signals, for list models.
+    const JobStore& jobStore() const { return m_store; }
     // Replaces the whole list and announces it; the caller saves.
     void replaceJobs(QList<ConversionJob> jobs);
     // Changes one job in place and announces it; false when it is gone.
     bool updateJob(const QUuid& id, const std::function<void(ConversionJob&)>& change);
     std::optional<qsizetype> indexOfJob(const QUuid& id) const;
 
-    // Writes the whole list to "queue.json"; true when the file was written.
+    // Writes the whole list to "queue.json" now, after every save handed to
+    // the writer before it; true when the file was written.
     bool saveQueue();
+    // Encodes the list now and hands it to the writer thread, which writes
+    // saves in order and only the newest of a burst; a failure shows as the
+    // persistence error. False when the queue cannot be stored at all.
+    bool requestSave();
+    // Waits until every save handed to the writer is on disk.
+    void waitForSaves();
 
     int pendingJobCount() const;
     int completedJobCount() const;
@@ -204,6 +216,9 @@ public:
     // identities; saves. Starts a run only when autoStart is set. Returns the
     // save's result.
     bool addJob(ConversionJob job, bool autoStart = false);
+    // addJob for many jobs: one name pass, one insertion, one save. Returns
+    // whether the save was handed on (see requestSave).
+    bool addJobs(QList<ConversionJob> jobs, bool autoStart = false);
     // A running job (preparing or active) is never removed.
     void removeJob(const QUuid& id);
     void clearPendingJobs();
@@ -279,6 +294,10 @@ signals:
     void slowSpeedWarningChanged();
     void persistenceErrorChanged();
     void consoleChanged();
+    // The console's line-level changes, each followed by consoleChanged().
+    void consoleLineAppended(const QString& line);
+    void consoleLinesDropped(int count); // from the front
+    void consoleCleared();
 
 private:
     // Tests set up the state of a processing run through this.
@@ -287,6 +306,11 @@ private:
     void locateQueueFile(const std::optional<QString>& storageDirectory);
     void loadQueue();
     void recoverUnreadableQueue(const QString& queueFile, const QString& reason);
+    // The list as "queue.json" holds it, or none when it may not be stored.
+    std::optional<QByteArray> encodeForSave();
+    void setPersistenceError(const std::optional<QString>& error);
+    // Applies a save's outcome unless a newer save's has been applied; the outcome.
+    bool applySaveResult(quint64 save, const Result<Done, QueueFileError>& written);
     void setSlowSpeedWarning(const std::optional<SlowSpeedWarning>& warning);
     void setJobProgress(const QUuid& jobId, double progress);
 
@@ -326,7 +350,7 @@ private:
                             const QString& jobName);
 
     // --- stored state ---------------------------------------------------------
-    QList<ConversionJob> m_jobs;
+    JobStore m_store;
     bool m_isProcessing = false;
     int m_restoredJobCount = 0;
     qint64 m_sessionBytesDone = 0;    // bytes of the jobs completed in this run
@@ -352,4 +376,8 @@ private:
     SourceTargetVerifier m_verifier;
     std::optional<RelayTicket> m_activeRelay;
     quint64 m_joinAttempts = 0;
+    quint64 m_saveCount = 0;   // saves begun
+    quint64 m_appliedSave = 0; // the newest save whose outcome was applied
+    // Last: destroyed first, once the last save is on disk.
+    std::unique_ptr<BackgroundFileWriter> m_writer;
 };

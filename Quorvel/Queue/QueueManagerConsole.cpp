@@ -12,16 +12,20 @@ void QueueManager::log(const QString& message) {
     Q_ASSERT(QThread::currentThread() == thread());
     m_services.diagnosticLog(message);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    m_consoleLines.append(QLatin1Char('[') + time + QStringLiteral("] ") + message);
+    const QString line = QLatin1Char('[') + time + QStringLiteral("] ") + message;
+    m_consoleLines.append(line);
+    emit consoleLineAppended(line);
     const qsizetype surplus = m_consoleLines.size() - maxConsoleLines;
     if (surplus > 0) {
         m_consoleLines.remove(0, surplus);
+        emit consoleLinesDropped(int(surplus));
     }
     emit consoleChanged();
 }
 
 void QueueManager::clearConsole() {
     m_consoleLines.clear();
+    emit consoleCleared();
     emit consoleChanged();
 }
 

@@ -43,7 +43,7 @@ bool QueueManager::isCurrentActiveJob(const QUuid& jobId) const {
         return false;
     }
     const auto index = indexOfJob(jobId);
-    return index && m_jobs.at(*index).status.type() == JobStatus::Type::active;
+    return index && m_store.jobs().at(*index).status.type() == JobStatus::Type::active;
 }
 
 QueueManager::JoinRelays QueueManager::makeJoinRelays(const RelayTicket& ticket, double weight,
@@ -89,27 +89,27 @@ QCoro::Task<> QueueManager::processQueue() {
     enableSleepPrevention();
     log(QStringLiteral("=== Queue processing started ==="));
     while (true) {
-        const auto next = std::find_if(m_jobs.cbegin(), m_jobs.cend(), isRunnable);
-        if (next == m_jobs.cend()) {
+        const auto next = std::find_if(m_store.jobs().cbegin(), m_store.jobs().cend(), isRunnable);
+        if (next == m_store.jobs().cend()) {
             break;
         }
         const ConversionJob job = *next;
         auto processing = processJob(job);
         co_await processing;
-        saveQueue();
+        requestSave();
     }
     disableSleepPrevention();
     m_isProcessing = false;
     emit isProcessingChanged();
     log(QStringLiteral("=== Queue processing complete ==="));
-    saveQueue();
+    requestSave();
 }
 
 QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const QUuid id = job.id;
     {
         const auto index = indexOfJob(id);
-        if (!index || !isRunnable(m_jobs.at(*index))) {
+        if (!index || !isRunnable(m_store.jobs().at(*index))) {
             co_return;
         }
     }
@@ -184,7 +184,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     bool firstAttempt = true;
     // Stop is final: a job cancelled while it was prepared is not joined.
     if (const auto index = indexOfJob(id);
-        !index || m_jobs.at(*index).status.type() != JobStatus::Type::preparing) {
+        !index || m_store.jobs().at(*index).status.type() != JobStatus::Type::preparing) {
         if (index) {
             log(QStringLiteral("Job cancelled: ") + name);
         }
@@ -198,7 +198,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
         auto joined = co_await joining;
         const auto index = indexOfJob(id);
         const bool cancelled =
-            !index || m_jobs.at(*index).status.type() == JobStatus::Type::cancelled;
+            !index || m_store.jobs().at(*index).status.type() == JobStatus::Type::cancelled;
         if (joined.ok()) {
             const QStringList outputs = joined.value();
             // Stop is final: a job it cancelled keeps its published file as a
@@ -242,7 +242,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
             break;
         }
         const bool published =
-            m_jobs.at(*index).actualOutputURLs().contains(QUrl::fromLocalFile(destination));
+            m_store.jobs().at(*index).actualOutputURLs().contains(QUrl::fromLocalFile(destination));
         if (firstAttempt && !published && isTransient(error)) {
             log(QStringLiteral("Transient error on ") + name +
                 QStringLiteral(" (attempt 1/2) — retrying: ") + describe(error));
