@@ -91,7 +91,12 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
             co_return refuse(toJobError(free.error()));
         }
     }
-    if (const auto changed = job.firstChangedSource()) {
+    // The sources are looked at now, as the join is about to read them, but
+    // not on the GUI thread: a card reader may be slow to answer.
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run(&queueWorkPool(), [job] { return job.firstChangedSource(); });
+    const std::optional<QString> changed = co_await checking;
+    if (changed) {
         log(QStringLiteral("REFUSED: ") + *changed +
             QStringLiteral(" changed since it was queued — not joining stale/mismatched source"));
         co_return refuse(FFmpegWrapper::FFmpegError::sourceIdentityChanged(*changed));
