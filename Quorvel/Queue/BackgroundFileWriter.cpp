@@ -40,13 +40,20 @@ BackgroundFileWriter::~BackgroundFileWriter() {
 
 void BackgroundFileWriter::submit(quint64 save, QByteArray bytes, QString path, Write write,
                                   Finished finished) {
+    submit(
+        save, [bytes = std::move(bytes)] { return bytes; }, std::move(path), std::move(write),
+        std::move(finished));
+}
+
+void BackgroundFileWriter::submit(quint64 save, Encode encode, QString path, Write write,
+                                  Finished finished) {
     std::lock_guard lock(m_mutex);
     pathsInFlight().add(path, 1);
     if (m_waiting) {
         pathsInFlight().add(m_waiting->path, -1); // replaced by the newer save
     }
     m_waiting =
-        Item{save, std::move(bytes), std::move(path), std::move(write), std::move(finished)};
+        Item{save, std::move(encode), std::move(path), std::move(write), std::move(finished)};
     if (!m_writing) {
         m_writing = true;
         m_pool.start([this] { drain(); });
@@ -66,7 +73,7 @@ void BackgroundFileWriter::drain() {
             item = std::move(*m_waiting);
             m_waiting.reset();
         }
-        const auto result = item.write(item.bytes, item.path);
+        const auto result = item.write(item.encode(), item.path);
         pathsInFlight().add(item.path, -1);
         if (item.finished) {
             item.finished(item.save, result);

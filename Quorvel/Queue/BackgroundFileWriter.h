@@ -11,8 +11,9 @@
 #include <mutex>
 #include <optional>
 
-// Writes one stored file off the GUI thread. The caller encodes the content;
-// the writer's own thread writes it. Saves land in the order they were
+// Writes one stored file off the GUI thread. The caller hands on the
+// content, or a function that encodes a snapshot of it, and the writer's own
+// thread encodes and writes it. Saves land in the order they were
 // handed on; a save handed on while another is being written waits, and a
 // newer one replaces it, so a burst of saves collapses to the newest.
 // Destruction waits for the last save.
@@ -28,6 +29,11 @@ public:
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
 
+    // Makes the bytes to write; runs on the writer's thread, so it may only
+    // read what it holds (a snapshot taken when the save was handed on).
+    using Encode = std::function<QByteArray()>;
+
+    void submit(quint64 save, Encode encode, QString path, Write write, Finished finished = {});
     void submit(quint64 save, QByteArray bytes, QString path, Write write, Finished finished = {});
     // Blocks until nothing is waiting or being written.
     void waitForIdle();
@@ -39,7 +45,7 @@ public:
 private:
     struct Item {
         quint64 save = 0;
-        QByteArray bytes;
+        Encode encode;
         QString path;
         Write write;
         Finished finished;

@@ -108,9 +108,9 @@ public:
     // Writes the whole list to "queue.json" now, after every save handed to
     // the writer before it; true when the file was written.
     bool saveQueue();
-    // Encodes the list now and hands it to the writer thread, which writes
-    // saves in order and only the newest of a burst; a failure shows as the
-    // persistence error. False when the queue cannot be stored at all.
+    // Hands a snapshot of the list to the writer thread, which encodes and
+    // writes saves in order and only the newest of a burst; a failure shows
+    // as the persistence error. False when the queue cannot be stored at all.
     bool requestSave();
     // Waits until every save handed to the writer is on disk.
     void waitForSaves();
@@ -306,8 +306,10 @@ private:
     void locateQueueFile(const std::optional<QString>& storageDirectory);
     void loadQueue();
     void recoverUnreadableQueue(const QString& queueFile, const QString& reason);
-    // The list as "queue.json" holds it, or none when it may not be stored.
-    std::optional<QByteArray> encodeForSave();
+    // The list as "queue.json" holds it. Reads only the list: any thread.
+    static QByteArray encodeJobs(const QList<ConversionJob>& jobs);
+    // Whether the list may be stored now; sets the error when there is no storage.
+    bool maySave();
     void setPersistenceError(const std::optional<QString>& error);
     // Applies a save's outcome unless a newer save's has been applied; the outcome.
     bool applySaveResult(quint64 save, const Result<Done, QueueFileError>& written);

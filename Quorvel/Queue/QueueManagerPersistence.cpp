@@ -131,20 +131,24 @@ void QueueManager::recoverUnreadableQueue(const QString& queueFile, const QStrin
         queueFile + QStringLiteral(". Queue persistence is blocked; new work is temporary."));
 }
 
-std::optional<QByteArray> QueueManager::encodeForSave() {
-    Q_ASSERT(QThread::currentThread() == thread());
-    if (m_recoveryState && !m_recoveryState->writesAllowed) {
-        return std::nullopt;
-    }
-    if (!m_queueFilePath) {
-        setPersistenceError(QStringLiteral("Queue storage unavailable; changes are temporary."));
-        return std::nullopt;
-    }
+QByteArray QueueManager::encodeJobs(const QList<ConversionJob>& jobs) {
     QJsonArray array;
-    for (const ConversionJob& job : m_store.jobs()) {
+    for (const ConversionJob& job : jobs) {
         array.append(job.toJson()); // QJsonObject keeps its keys sorted
     }
     return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+bool QueueManager::maySave() {
+    Q_ASSERT(QThread::currentThread() == thread());
+    if (m_recoveryState && !m_recoveryState->writesAllowed) {
+        return false;
+    }
+    if (!m_queueFilePath) {
+        setPersistenceError(QStringLiteral("Queue storage unavailable; changes are temporary."));
+        return false;
+    }
+    return true;
 }
 
 void QueueManager::setPersistenceError(const std::optional<QString>& error) {
@@ -172,28 +176,29 @@ bool QueueManager::applySaveResult(quint64 save, const Result<Done, QueueFileErr
 }
 
 bool QueueManager::saveQueue() {
-    const auto bytes = encodeForSave();
-    if (!bytes) {
+    if (!maySave()) {
         return false;
     }
     waitForSaves(); // an earlier save never lands after this one
     const quint64 save = ++m_saveCount;
-    return applySaveResult(save, m_writeQueue(*bytes, *m_queueFilePath));
+    return applySaveResult(save, m_writeQueue(encodeJobs(m_store.jobs()), *m_queueFilePath));
 }
 
 bool QueueManager::requestSave() {
-    auto bytes = encodeForSave();
-    if (!bytes) {
+    if (!maySave()) {
         return false;
     }
     const quint64 save = ++m_saveCount;
     const QPointer<QueueManager> self(this);
-    m_writer->submit(save, std::move(*bytes), *m_queueFilePath, m_writeQueue,
-                     [self](quint64 done, const Result<Done, QueueFileError>& result) {
-                         QueueJobRules::post(self, [done, result](QueueManager& queue) {
-                             queue.applySaveResult(done, result);
-                         });
-                     });
+    // A copy of the list costs nothing (its jobs are shared until changed);
+    // encoding 2,000 jobs does, so that happens on the writer's thread.
+    m_writer->submit(
+        save, [snapshot = m_store.jobs()] { return encodeJobs(snapshot); }, *m_queueFilePath,
+        m_writeQueue,
+        [self](quint64 done, const Result<Done, QueueFileError>& result) {
+            QueueJobRules::post(
+                self, [done, result](QueueManager& queue) { queue.applySaveResult(done, result); });
+        });
     return true;
 }
 
