@@ -236,6 +236,14 @@ public:
     void startProcessing(bool automatic = false);
     // Stops the running join and cancels the current job and every pending one.
     void stopAll();
+    // The application is quitting (called on QCoreApplication::aboutToQuit):
+    // the running join is stopped as Stop stops it, its tool ends and its
+    // staging folder goes, but the job itself is left as an interrupted one,
+    // so the next start restores it as pending; no further job starts. Waits
+    // (running the event loop) for the run to end, then saves the queue and
+    // waits until the queue and the speed history are on disk.
+    void prepareForQuit();
+    bool isQuitting() const { return m_isQuitting; }
     // A typed start timecode for the job; run time only, never saved.
     void setTimecodeOverride(const std::optional<QString>& timecode, const QUuid& jobID);
     // Pending, no admission in flight, but kept back for the user's Start;
@@ -378,6 +386,7 @@ private:
     SourceTargetVerifier m_verifier;
     std::optional<RelayTicket> m_activeRelay;
     quint64 m_joinAttempts = 0;
+    bool m_isQuitting = false;
     quint64 m_saveCount = 0;   // saves begun
     quint64 m_appliedSave = 0; // the newest save whose outcome was applied
     // Last: destroyed first, once the last save is on disk.

@@ -101,8 +101,9 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
             QStringLiteral(" changed since it was queued — not joining stale/mismatched source"));
         co_return refuse(FFmpegWrapper::FFmpegError::sourceIdentityChanged(*changed));
     }
-    // Stop is final: once the job is cancelled no ffmpeg starts for it.
-    if (!isCurrentActiveJob(id)) {
+    // Stop is final: once the job is cancelled no ffmpeg starts for it, nor
+    // once the application quits.
+    if (!isCurrentActiveJob(id) || m_isQuitting) {
         co_return refuse(cancelledError());
     }
 

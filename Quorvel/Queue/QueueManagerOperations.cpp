@@ -2,11 +2,14 @@
 
 #include "Queue/OutputNames.h"
 #include "Queue/QueueJobRules.h"
+#include "Queue/SpeedTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 namespace {
 
@@ -196,7 +199,7 @@ void QueueManager::startProcessing(bool automatic) {
     if (!automatic) {
         releaseHeldJobs();
     }
-    if (m_isProcessing || pendingJobCount() < 1) {
+    if (m_isProcessing || m_isQuitting || pendingJobCount() < 1) {
         return;
     }
     const QPointer<QueueManager> self(this);
@@ -230,6 +233,28 @@ void QueueManager::stopAll() {
     }
     requestSave();
     log(QStringLiteral("=== All queue processing stopped ==="));
+}
+
+void QueueManager::prepareForQuit() {
+    if (m_isQuitting) {
+        return;
+    }
+    m_isQuitting = true;
+    if (m_isProcessing) {
+        log(QStringLiteral("Quitting: stopping the running job"));
+        m_ffmpeg.cancel();
+        // The run ends once its tool has ended and its staging folder is
+        // gone; a verification under way runs to its end.
+        QElapsedTimer clock;
+        clock.start();
+        while (m_isProcessing && clock.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(1);
+        }
+    }
+    saveQueue();
+    waitForSaves();
+    m_speedTracker->waitForSaves();
 }
 
 void QueueManager::setTimecodeOverride(const std::optional<QString>& timecode, const QUuid& jobID) {

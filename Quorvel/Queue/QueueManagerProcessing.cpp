@@ -88,7 +88,7 @@ QCoro::Task<> QueueManager::processQueue() {
     m_sessionSecondsDone = 0.0;
     enableSleepPrevention();
     log(QStringLiteral("=== Queue processing started ==="));
-    while (true) {
+    while (!m_isQuitting) {
         const auto next = std::find_if(m_store.jobs().cbegin(), m_store.jobs().cend(), isRunnable);
         if (next == m_store.jobs().cend()) {
             break;
@@ -219,8 +219,10 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
                 log(QStringLiteral("Job cancelled: ") + name);
                 break;
             }
-            auto verifying = autoVerifyFast(id);
-            co_await verifying;
+            if (!m_isQuitting) {
+                auto verifying = autoVerifyFast(id);
+                co_await verifying;
+            }
             const double elapsed = double(clock.nsecsElapsed()) / 1e9;
             if (elapsed > 0.0) {
                 m_speedTracker->recordConversion(sourceBytes, job.settings.outputContainer, elapsed,
@@ -235,6 +237,12 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
             break;
         }
         const JobError error = std::move(joined).error();
+        if (m_isQuitting && !cancelled) {
+            // Left as it was: the saved queue holds an interrupted job, which
+            // the next start restores as pending.
+            log(QStringLiteral("Job interrupted by quitting: ") + name);
+            break;
+        }
         if (cancelled) {
             if (index) {
                 log(QStringLiteral("Job cancelled: ") + name);

@@ -117,3 +117,39 @@ TEST(QueueCrash, AJoinKilledMidwayLeavesNothingAtTheOutputAndRunsAgain) {
     EXPECT_EQ(job["verificationStatus"].toObject()["type"].toString(), "verified");
     EXPECT_EQ(job["actualOutputPathStrings"].toArray().first().toString(), destination);
 }
+
+TEST(QueueCrash, QuittingMidJoinEndsTheToolAndKeepsTheJobForNextTime) {
+    MediaFixture card;
+    ClipSpec longer;
+    longer.seconds = 4.0;
+    Fixture f;
+    const QString out = card.makeFolder(QStringLiteral("out"));
+    {
+        auto queue = f.open();
+        queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out,
+                              QStringLiteral("quit"), longer));
+    }
+    ToolStandIn slow(QStringLiteral("ffmpeg"), "exec /usr/bin/ffmpeg -re \"$@\"\n");
+    Headless headless;
+    headless.start(f.storage(), slow.path(QString()));
+    const auto started = headless.waitFor(QRegularExpression(QStringLiteral("PID: (\\d+)")));
+    ASSERT_TRUE(started.hasMatch()) << headless.output.toStdString();
+    const pid_t tool = pid_t(started.captured(1).toLongLong());
+    QThread::msleep(1000);
+    ::kill(pid_t(headless.process.processId()), SIGTERM);
+    ASSERT_TRUE(headless.finish()) << "a quit is a normal exit: " << headless.output.toStdString();
+
+    EXPECT_TRUE(::kill(tool, 0) != 0 && errno == ESRCH) << "the join's ffmpeg has ended";
+    EXPECT_TRUE(headless.output.contains("Job interrupted by quitting: quit.mp4"))
+        << headless.output.toStdString();
+    EXPECT_EQ(visibleFiles(out), QStringList()) << "nothing at the output's name";
+    EXPECT_TRUE(stagingFolders(out).isEmpty());
+    EXPECT_TRUE(QDir(headless.temp.path())
+                    .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden)
+                    .isEmpty())
+        << "no temporary file left";
+    const auto restored = f.open();
+    ASSERT_EQ(restored->jobs().size(), 1);
+    EXPECT_EQ(restored->jobs().first().status, JobStatus::pending());
+    EXPECT_EQ(restored->jobs().first().progress, 0.0);
+}
