@@ -58,22 +58,19 @@ QueueManager::JoinRelays QueueManager::makeJoinRelays(const RelayTicket& ticket,
 }
 
 std::function<void(const QString&)> QueueManager::makeJobLogRelay(const QUuid& jobId) {
+    Q_UNUSED(jobId);
     const QPointer<QueueManager> self(this);
-    // Lines of an earlier attempt still belong to the job and are kept; only
-    // lines that arrive once the job has ended are dropped.
+    // Log lines are a record, not live state: every line of every attempt is
+    // written, in order, also once its job has ended (a tool's closing lines
+    // arrive then). Only progress and metrics of an ended attempt are dropped.
     QThread* const home = thread(); // compared only: never touched from elsewhere
-    return [self, home, jobId](const QString& line) {
-        auto write = [jobId, line](QueueManager& queue) {
-            if (queue.m_currentJobId == jobId) {
-                queue.log(line);
-            }
-        };
+    return [self, home](const QString& line) {
         // On the queue's own thread the line is written at once, so the
         // console keeps the order in which the tools spoke.
         if (QThread::currentThread() == home && self) {
-            write(*self);
+            self->log(line);
         } else {
-            post(self, write);
+            post(self, [line](QueueManager& queue) { queue.log(line); });
         }
     };
 }
