@@ -153,6 +153,13 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
     updateJob(id, [&destination](ConversionJob& listed) {
         listed.setActualOutputURLs({QUrl::fromLocalFile(destination)});
     });
+    // Stored before the job goes on: a kill during stitching or verification
+    // must find the published output recorded, never a pending job whose
+    // name is now taken. The wait runs on the queue's pool, not here.
+    requestSave();
+    QFuture<void> stored =
+        QtConcurrent::run(&queueWorkPool(), [writer = m_writer.get()] { writer->waitForIdle(); });
+    co_await stored;
     // A copy that has begun runs to its end, but a job stopped meanwhile gets
     // no sidecar: its step ends here with the video in place.
     if (isCurrentActiveJob(id)) {

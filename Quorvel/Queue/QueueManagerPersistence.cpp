@@ -3,16 +3,31 @@
 #include "Queue/QueueJobRules.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QThread>
 
+#include <sys/stat.h>
+
 namespace {
 
 bool isTrue(const std::optional<bool>& flag) {
     return flag.value_or(false);
+}
+
+// An interrupted job whose planned output the queue recorded as published,
+// and which still stands there.
+bool isPublished(const ConversionJob& job) {
+    const QString destination = QDir::cleanPath(job.destinationPathString);
+    if (!job.actualOutputPathStrings.contains(destination)) {
+        return false;
+    }
+    struct stat status {};
+    return ::lstat(QFile::encodeName(destination).constData(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 // The whole file as a list of jobs, or why it cannot be one. A single job
@@ -78,8 +93,20 @@ void QueueManager::loadQueue() {
     for (ConversionJob& job : kept) {
         const JobStatus::Type type = job.status.type();
         if (type == JobStatus::Type::preparing || type == JobStatus::Type::active) {
-            job.status = JobStatus::pending();
-            job.progress = 0.0;
+            if (isPublished(job)) {
+                // Its output was published before the previous session ended:
+                // kept for this run as a finished job that nobody verified.
+                job.status = JobStatus::completed();
+                job.progress = 1.0;
+                job.verificationStatus = VerificationStatus::unverified();
+                job.verificationProgress = 0.0;
+                log(QStringLiteral("Job '") + job.outputFileName() +
+                    QStringLiteral("' was interrupted after its output was published: "
+                                   "restored as completed, not verified"));
+            } else {
+                job.status = JobStatus::pending();
+                job.progress = 0.0;
+            }
         }
         if (job.sourceBookmarkData && !job.resolvedSourceFolderURL()) {
             job.status =

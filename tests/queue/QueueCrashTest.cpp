@@ -153,3 +153,43 @@ TEST(QueueCrash, QuittingMidJoinEndsTheToolAndKeepsTheJobForNextTime) {
     EXPECT_EQ(restored->jobs().first().status, JobStatus::pending());
     EXPECT_EQ(restored->jobs().first().progress, 0.0);
 }
+
+TEST(QueueCrash, AKillDuringVerificationKeepsThePublishedOutputAsCompleted) {
+    MediaFixture card;
+    Fixture f;
+    const QString out = card.makeFolder(QStringLiteral("out"));
+    {
+        auto queue = f.open();
+        queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out,
+                              QStringLiteral("checked")));
+    }
+    const QString destination = out + QStringLiteral("/checked.mp4");
+    // An ffprobe that hangs on the joined output only: verification never ends.
+    ToolStandIn slow(QStringLiteral("ffprobe"),
+                     "case \"$*\" in *checked.mp4*) exec sleep 30;; esac\n"
+                     "exec /usr/bin/ffprobe \"$@\"\n");
+    Headless first;
+    first.start(f.storage(), slow.path(QString()));
+    ASSERT_TRUE(
+        first.waitFor(QRegularExpression(QStringLiteral("Auto-verify \\(fast\\)"))).hasMatch())
+        << first.output.toStdString();
+    ::kill(pid_t(first.process.processId()), SIGKILL);
+    ASSERT_TRUE(first.process.waitForFinished(10000));
+
+    ASSERT_EQ(visibleFiles(out), QStringList{"checked.mp4"});
+    {
+        const auto restored = f.open();
+        ASSERT_EQ(restored->jobs().size(), 1);
+        const ConversionJob& job = restored->jobs().first();
+        EXPECT_EQ(job.status, JobStatus::completed());
+        EXPECT_EQ(job.verificationStatus, VerificationStatus::unverified());
+        EXPECT_EQ(job.actualOutputPathStrings, QStringList{destination});
+        EXPECT_EQ(linesStartingWith(*restored, "Job 'checked.mp4' was interrupted after").size(),
+                  1);
+    }
+    // A run now has nothing to do: no duplicate is written.
+    Headless second;
+    second.start(f.storage());
+    ASSERT_TRUE(second.finish()) << second.output.toStdString();
+    EXPECT_EQ(visibleFiles(out), QStringList{"checked.mp4"});
+}
