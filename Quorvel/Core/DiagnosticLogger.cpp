@@ -1,5 +1,7 @@
 #include "Core/DiagnosticLogger.h"
 
+#include "Core/DataFile.h"
+#include "Core/LogText.h"
 #include "Core/PosixFile.h"
 #include "Platform/AppStorage.h"
 
@@ -9,11 +11,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QUuid>
 #include <QVariant>
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,14 +30,68 @@ std::optional<QString> nonEmptyText(const QVariant& value) {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
 }
 
-// Appends all bytes at the end of the file, creating it owner-only when it is
-// missing. O_APPEND makes every write land after what is there, so earlier
-// lines can never be overwritten.
+bool isRegularFile(const QByteArray& native) {
+    struct stat status {};
+    return ::lstat(native.constData(), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+// Renames whatever stands at the log's name to a fresh name beside it. It is
+// never deleted: a planted link or pipe may be someone's, and its target is
+// never touched. Returns the new name, or nothing when the rename failed.
+std::optional<QString> moveAside(const QString& path) {
+    const QString aside = path + QStringLiteral(".moved-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (std::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) !=
+        0) {
+        return std::nullopt;
+    }
+    return aside;
+}
+
+// Opens the log for appending, creating it owner-only when it is missing. A
+// final symbolic link is never followed and a pipe never blocks: anything but
+// a regular file at the name is moved aside and a new log begun, as after a
+// rotation. Returns the descriptor (or -1) and the name something was moved to.
+std::pair<int, std::optional<QString>> openForAppend(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    std::optional<QString> movedTo;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd =
+            ::open(native.constData(),
+                   O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+        if (fd >= 0) {
+            struct stat status {};
+            if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+                return {fd, movedTo};
+            }
+            ::close(fd);
+        } else if (errno == ENOENT || isRegularFile(native)) {
+            return {-1, movedTo}; // a real log that cannot be opened stays as it is
+        }
+        if (attempt == 0) {
+            movedTo = moveAside(path);
+            if (!movedTo) {
+                break;
+            }
+        }
+    }
+    return {-1, movedTo};
+}
+
+// Appends all bytes at the end of the file. O_APPEND makes every write land
+// after what is there, so earlier lines can never be overwritten.
 void appendToFile(const QString& path, const QByteArray& bytes) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    const auto [fd, movedTo] = openForAppend(path);
     if (fd < 0) {
         return;
+    }
+    if (movedTo) {
+        const QByteArray note =
+            (QStringLiteral("[") + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
+             QStringLiteral("] Moved aside what stood at the log's name (not a regular file): ") +
+             LogText::escapeControls(QFileInfo(*movedTo).fileName()) + QLatin1Char('\n'))
+                .toUtf8();
+        PosixFile::writeAll(fd, note.constData(), note.size());
     }
     PosixFile::writeAll(fd, bytes.constData(), bytes.size());
     ::close(fd);
@@ -69,15 +127,18 @@ void DiagnosticLogger::log(const QString& message) {
         return;
     }
     rotateIfNeeded();
-    const QString line = QLatin1Char('[') +
-                         QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
-                         QStringLiteral("] ") + message + QLatin1Char('\n');
+    const QString line =
+        QLatin1Char('[') + QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) +
+        QStringLiteral("] ") + LogText::escapeControls(message) + QLatin1Char('\n');
     appendToFile(*m_logFilePath, line.toUtf8());
 }
 
 void DiagnosticLogger::rotateIfNeeded() {
-    const QFileInfo info(*m_logFilePath);
-    if (!info.exists() || info.size() < rotationSize) {
+    // Only a regular file is rotated; anything else at the name is moved aside
+    // when the line is written.
+    struct stat status {};
+    if (::lstat(QFile::encodeName(*m_logFilePath).constData(), &status) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_size < rotationSize) {
         return;
     }
     const QString older = *m_logFilePath + QStringLiteral(".1");
@@ -91,14 +152,11 @@ std::optional<QString> DiagnosticLogger::recentLines(qint64 count) const {
     if (count < 1 || !m_logFilePath) {
         return std::nullopt;
     }
-    QFile file(*m_logFilePath);
-    if (!file.open(QIODevice::ReadOnly)) {
+    const auto read = readDataFile(*m_logFilePath);
+    if (!read.ok()) {
         return std::nullopt;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        return std::nullopt;
-    }
+    const QByteArray& bytes = read.value();
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError()) {

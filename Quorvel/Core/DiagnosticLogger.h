@@ -12,8 +12,11 @@
 // it has reached 1,000,000 bytes, before the next line.
 //
 // Lines are only ever appended: a log that exists is never truncated or
-// replaced by a write, whatever error a write meets. Failures are silent, as
-// nobody could be told about them anyway.
+// replaced by a write, whatever error a write meets. The log is never written
+// through a symbolic link: a link, pipe or folder at its name is renamed to
+// "diagnostic.log.moved-<UUID>" and a new log begun. Control characters in a
+// message are written escaped, so every message is one line. Failures are
+// silent, as nobody could be told about them anyway.
 class DiagnosticLogger {
 public:
     static constexpr qint64 rotationSize = 1'000'000;
@@ -33,7 +36,7 @@ public:
 
     const std::optional<QString>& logFilePath() const { return m_logFilePath; }
 
-    // Appends one line (a message holding line breaks spans several lines).
+    // Appends one line.
     void log(const QString& message);
     // The last `count` non-empty lines of the current file joined with "\n";
     // nothing when count < 1, or the file is missing, unreadable, not UTF-8

@@ -5,7 +5,7 @@ QJsonObject WatchIdentitySnapshot::toJson() const {
         {QStringLiteral("version"), version},
         {QStringLiteral("watchEntryID"), JsonForm::uuidText(watchEntryID)},
         {QStringLiteral("ledgerNamespace"), ledgerNamespace},
-        {QStringLiteral("descriptor"), descriptor},
+        {QStringLiteral("descriptor"), descriptor.toJson()},
     };
 }
 
@@ -21,7 +21,7 @@ Decoded<WatchIdentitySnapshot> WatchIdentitySnapshot::fromJson(const QJsonObject
     if (reader.ok() && snapshot.ledgerNamespace.isEmpty()) {
         reader.fail(QStringLiteral("Missing watch ledger ownership"));
     }
-    snapshot.descriptor = reader.object(QStringLiteral("descriptor"));
+    snapshot.descriptor = reader.record<WatchRecordingDescriptor>(QStringLiteral("descriptor"));
     if (!reader.ok()) {
         return reader.error();
     }

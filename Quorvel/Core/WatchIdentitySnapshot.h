@@ -1,22 +1,22 @@
 #pragma once
 
 #include "Core/JsonReader.h"
+#include "Core/WatchRecordingDescriptor.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QUuid>
 
 // The identity of a recording that a watch folder admitted, carried by its
-// job so that the folder's history can be updated when the job ends. The
-// descriptor belongs to the watch folders; here it is kept as the exact JSON
-// object they wrote, so a job round-trips it untouched.
+// job so that the folder's history can record the admission, also after a
+// restart. A malformed snapshot (or descriptor) fails the job's reading.
 struct WatchIdentitySnapshot {
     static constexpr qint64 currentVersion = 2;
 
     qint64 version = currentVersion;
     QUuid watchEntryID;
     QString ledgerNamespace;
-    QJsonObject descriptor;
+    WatchRecordingDescriptor descriptor;
 
     QJsonObject toJson() const;
     static Decoded<WatchIdentitySnapshot> fromJson(const QJsonObject& object);

@@ -1,5 +1,6 @@
 #include "Discovery/DJIFolderReader.h"
 
+#include "Core/LogText.h"
 #include "Discovery/ScalarTextOrder.h"
 #include "Media/StreamParameterGuard.h"
 
@@ -26,6 +27,18 @@ namespace {
 
 const QString kChangedWhileReading = QStringLiteral("File changed while reading metadata");
 const QString kInvalidDuration = QStringLiteral("Could not read a valid duration");
+const QString kNotRegularFile =
+    QStringLiteral("Not a regular file (a pipe or device named like a video)");
+
+// A pipe or device is never handed to ffprobe: opening a pipe waits for a
+// writer that may never come, and a device may never end. Folders and what
+// cannot be read at all are left to the probe, which fails at once.
+bool isPipeOrDevice(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
+            S_ISSOCK(status.st_mode));
+}
 
 // Discovery waits on the file system and on ffprobe, either of which can hang
 // on a dead card or network mount. A whole scan holds its thread for minutes,
@@ -42,9 +55,15 @@ QThreadPool& discoveryPool() {
     return *pool;
 }
 
+// Names of a listing whose bytes are not valid UTF-8: the listed (lossy)
+// name -> the name shown with its bad bytes escaped. Such a name cannot be
+// turned back into the bytes on disk, so its file can never be opened by it.
+using UndecodableNames = QHash<QString, QString>;
+
 // The direct entries of a folder, in the order the file system gives them,
 // without hidden names; nothing when the folder cannot be read.
-std::optional<QStringList> listFolder(const QString& folder) {
+std::optional<QStringList> listFolder(const QString& folder,
+                                      UndecodableNames* undecodable = nullptr) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()),
                                             ::closedir);
     if (!dir) {
@@ -55,7 +74,11 @@ std::optional<QStringList> listFolder(const QString& folder) {
         if (entry->d_name[0] == '.') {
             continue;
         }
-        names.append(QFile::decodeName(entry->d_name));
+        const QByteArray raw(entry->d_name);
+        names.append(QFile::decodeName(raw));
+        if (undecodable && !LogText::isValidUtf8(raw)) {
+            undecodable->insert(names.last(), LogText::escapeBytes(raw));
+        }
     }
     return names;
 }
@@ -108,6 +131,7 @@ struct VideoEntry {
     QString folder;
     QString path;
     DJIFilenameParser::Parsed parsed;
+    std::optional<QString> badName; // why the file cannot be opened by its name
 };
 
 bool sameGeneration(const std::optional<WatchFileGeneration>& a,
@@ -151,6 +175,16 @@ std::optional<QDateTime> creationDateFromText(const QString& text) {
     return date.toUTC();
 }
 
+// The folder a path resolves to, by device and inode; its clean path when
+// that cannot be read.
+QString folderKey(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) == 0) {
+        return QStringLiteral("%1:%2").arg(quint64(status.st_dev)).arg(quint64(status.st_ino));
+    }
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
 } // namespace
 
 bool isDirectory(const QString& path) {
@@ -182,7 +216,10 @@ QStringList mediaFolders(const QString& root) {
             if (!isDirectory(candidate) || !containsMedia(candidate)) {
                 continue;
             }
-            const QString key = QDir::cleanPath(QFileInfo(candidate).absoluteFilePath());
+            // A folder reached twice (a link to a sibling, as a card copied onto
+            // a disk with links may have) is read once: the same videos under
+            // two paths would otherwise become recordings of their own.
+            const QString key = folderKey(candidate);
             if (seen.contains(key)) {
                 continue;
             }
@@ -274,18 +311,31 @@ Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataPro
     CompanionMaps proxies;
 
     for (const QString& folder : mediaFolders(root)) {
-        for (const QString& name : listFolder(folder).value_or(QStringList())) {
+        UndecodableNames undecodable;
+        for (const QString& name : listFolder(folder, &undecodable).value_or(QStringList())) {
             const auto parsed = DJIFilenameParser::parse(name);
+            const auto shown = undecodable.constFind(name);
             if (!parsed) {
                 if (mediaExtensions().contains(QFileInfo(name).suffix().toLower())) {
-                    result.skippedNonDJI.append(name);
+                    result.skippedNonDJI.append(shown == undecodable.cend() ? name : *shown);
                 }
                 continue;
             }
             const QString path = childPath(folder, name);
+            std::optional<QString> badName;
+            if (shown != undecodable.cend()) {
+                badName = QStringLiteral("file name is not valid UTF-8: ") + *shown;
+            }
+            if (badName && (parsed->mediaKind == DJIFilenameParser::MediaKind::telemetry ||
+                            parsed->mediaKind == DJIFilenameParser::MediaKind::proxy)) {
+                // A companion that cannot be opened by the name we hold is not
+                // paired; the error says why its recording lacks it.
+                result.errors.append(ClipParseError{QUuid::createUuid(), path, *badName});
+                continue;
+            }
             switch (parsed->mediaKind) {
             case DJIFilenameParser::MediaKind::video:
-                videos.append({folder, path, *parsed});
+                videos.append({folder, path, *parsed, badName});
                 break;
             case DJIFilenameParser::MediaKind::telemetry:
                 telemetry.add(folder, parsed->stem.toLower(), path);
@@ -314,6 +364,15 @@ Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataPro
                 result.retryPaths.append(video.path);
             }
         };
+        if (video.badName) {
+            // No tool could open it by the name we hold; say why instead.
+            fail(*video.badName);
+            continue;
+        }
+        if (isPipeOrDevice(video.path)) {
+            fail(kNotRegularFile);
+            continue;
+        }
         const std::optional<WatchFileGeneration> before = fileGeneration(video.path);
         Result<ProbedMetadata, QString> probed =
             metadataProbe ? metadataProbe(video.path) : probeMetadataBlocking(video.path);

@@ -33,8 +33,10 @@ namespace DJIFolderReader {
 // What one discovery found.
 struct Discovery {
     QList<RecordGroup> groups;
-    QList<ClipParseError> errors; // one per video that did not become a clip, in reading order
-    QStringList skippedNonDJI;    // media-looking names that fit no camera scheme
+    // One per video that did not become a clip, in reading order; a companion
+    // whose name is not valid UTF-8 has one too, from when it was listed.
+    QList<ClipParseError> errors;
+    QStringList skippedNonDJI; // media-looking names that fit no camera scheme
     QHash<QString, WatchFileGeneration> metadataGenerations; // video path -> generation while read
     QStringList retryPaths; // videos that changed (or could not be sampled) while read
 };

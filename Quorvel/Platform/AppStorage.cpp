@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace AppStorage {
 
@@ -32,18 +36,21 @@ QString directory() {
         .filePath(QStringLiteral("Quorvel"));
 }
 
-QString filePath(const QString& name) { return QDir(directory()).filePath(name); }
+QString filePath(const QString& name) {
+    return QDir(directory()).filePath(name);
+}
 
 bool ensureDirectory() {
     const QString dir = directory();
     if (QDir(dir).exists()) {
         return true;
     }
-    if (!QDir().mkpath(dir)) {
+    // Made owner-only from the start: the log and the queue name the user's
+    // folders, and nobody else may plant entries in it.
+    if (!QDir().mkpath(QFileInfo(dir).absolutePath())) {
         return false;
     }
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return true;
+    return ::mkdir(QFile::encodeName(dir).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 void setDirectoryOverride(const QString& path) {

@@ -1,5 +1,6 @@
 #include "Queue/QueueFileIO.h"
 
+#include "Core/DataFile.h"
 #include "Core/PosixFile.h"
 
 #include <QDir>
@@ -25,33 +26,14 @@ QString describe(const char* what, const QString& path, int error) {
 } // namespace
 
 Result<QByteArray, QueueFileError> readAll(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        return QueueFileError{error == ENOENT ? QueueFileError::Kind::missing
-                                              : QueueFileError::Kind::readFailed,
-                              describe("Could not read", path, error)};
+    auto read = readDataFile(path);
+    if (!read.ok()) {
+        return QueueFileError{read.error().kind == DataFileError::Kind::missing
+                                  ? QueueFileError::Kind::missing
+                                  : QueueFileError::Kind::readFailed,
+                              read.error().detail};
     }
-    QByteArray bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int error = errno;
-            ::close(fd);
-            return QueueFileError{QueueFileError::Kind::readFailed,
-                                  describe("Could not read", path, error)};
-        }
-        if (n == 0) {
-            break;
-        }
-        bytes.append(buffer, n);
-    }
-    ::close(fd);
-    return bytes;
+    return std::move(read).value();
 }
 
 Result<Done, QueueFileError> writeAtomically(const QByteArray& bytes, const QString& path) {

@@ -250,6 +250,23 @@ public:
     // with an id, only the job of that id.
     static bool isReleasableHeldJob(const ConversionJob& job, const std::optional<QUuid>& id);
 
+    // --- watch admission -------------------------------------------------------
+    // Records a watch job's recording as admitted in its folder's history:
+    // nothing on success, else the failure's description. The queue does not
+    // know the watch folders; they hand it this step.
+    using AdmissionRecorder =
+        std::function<std::optional<QString>(const WatchIdentitySnapshot& snapshot)>;
+    // Confirms a watch job's admission in three stored steps: the queue saved
+    // with the job awaiting admission, the recording recorded, the mark cleared
+    // and the queue saved again. True when confirmed and saved; a failure
+    // leaves its text on the job, which keeps awaiting admission.
+    bool confirmWatchAdmission(const QUuid& jobID, const AdmissionRecorder& recorder);
+    // Holds the awaiting jobs of a removed or disabled watched folder until
+    // the user's Start; saves when at least one job was held.
+    void holdWatchAdmissions(const QUuid& watchEntryID);
+    // The text a job keeps when its recording could not be recorded.
+    static void markHistorySaveFailed(ConversionJob& job, const QString& errorDescription);
+
     // --- processing ----------------------------------------------------------
     // Everything a join step can fail with.
     using JobError = FFmpegWrapper::JoinError;

@@ -1,5 +1,6 @@
 #include "Queue/QueueManager.h"
 
+#include "Core/LogText.h"
 #include "Platform/Bookmark.h"
 
 #include <QDir>
@@ -10,11 +11,14 @@
 void QueueManager::log(const QString& message) {
     // Work elsewhere reaches the console through the handlers, never directly.
     Q_ASSERT(QThread::currentThread() == thread());
-    m_services.diagnosticLog(message);
+    // Names and tool output are outside text: a line break in a folder name
+    // must not start a line of its own.
+    const QString line = LogText::escapeControls(message);
+    m_services.diagnosticLog(line);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    const QString line = QLatin1Char('[') + time + QStringLiteral("] ") + message;
-    m_consoleLines.append(line);
-    emit consoleLineAppended(line);
+    const QString stamped = QLatin1Char('[') + time + QStringLiteral("] ") + line;
+    m_consoleLines.append(stamped);
+    emit consoleLineAppended(stamped);
     const qsizetype surplus = m_consoleLines.size() - maxConsoleLines;
     if (surplus > 0) {
         m_consoleLines.remove(0, surplus);

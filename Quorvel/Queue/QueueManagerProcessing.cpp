@@ -147,12 +147,22 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const SecurityScopedAccessResult sourceAccess = beginSecurityScopedAccess(sourceFolder);
     const SecurityScopedAccessResult outputAccess = beginSecurityScopedAccess(outputFolder);
     auto failPreflight = [&](const QString& message, const QString& line) {
-        updateJob(id, [&message](ConversionJob& listed) {
-            if (listed.status.type() == JobStatus::Type::preparing) { // not when stopped
+        // Stop pressed meanwhile decides: the job stays cancelled, and the
+        // console says so rather than reporting a failure.
+        bool stopped = true;
+        updateJob(id, [&message, &stopped](ConversionJob& listed) {
+            if (listed.status.type() == JobStatus::Type::preparing) {
                 listed.status = JobStatus::failed(message);
+                stopped = false;
             }
         });
-        log(line);
+        if (stopped) {
+            if (indexOfJob(id)) {
+                log(QStringLiteral("Job cancelled: ") + name);
+            }
+        } else {
+            log(line);
+        }
         endJob(id, sourceFolder, sourceAccess, outputFolder, outputAccess);
     };
     if (sourceAccess == SecurityScopedAccessResult::failed) {

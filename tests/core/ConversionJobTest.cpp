@@ -70,8 +70,11 @@ ConversionJob fullJob() {
     job.startedAt = QDateTime(QDate(2024, 5, 1), QTime(12, 35, 0), Qt::UTC);
     job.sourceBookmarkData = QByteArray("\x00\x01source", 8);
     job.outputBookmarkData = QByteArray("output");
-    job.watchIdentitySnapshot = WatchIdentitySnapshot{2, QUuid::createUuid(), "ns",
-                                                      QJsonObject{{"key", "value"}, {"n", 1}}};
+    job.watchIdentitySnapshot = WatchIdentitySnapshot{
+        2, QUuid::createUuid(), "ns",
+        WatchRecordingDescriptor{{WatchRecordingDescriptor::Clip{
+            "dji", "DJI_0001", 1, std::nullopt, std::nullopt, 42,
+            WatchRecordingDescriptor::ExactDuration{3, 2}, "DCIM/DJI_0001.MP4", 900}}}};
     job.watchAdmissionPending = true;
     job.watchAdmissionRequiresStart = false;
     job.watchAdmissionError = "Folder was unmounted";
@@ -208,6 +211,8 @@ TEST(ConversionJobJson, AnyFaultInsideFailsTheWholeJob) {
          }()},
         {"failed without message", with("status", QJsonObject{{"type", "failed"}})},
         {"snapshot of another version", nested("watchIdentitySnapshot", "version", 1)},
+        {"snapshot with a malformed descriptor",
+         nested("watchIdentitySnapshot", "descriptor", QJsonObject{})},
         {"older record with lower-case mode", nested("verificationResult", "mode", "quick")},
         {"verification result without tier",
          [&] {

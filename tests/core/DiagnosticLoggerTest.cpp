@@ -59,6 +59,8 @@ TEST(DiagnosticLogger, FirstUseCreatesTheFolderAndStartsWithTheBanner) {
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(log).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
 }
 
 TEST(DiagnosticLogger, VersionTextFillsUnknownParts) {
@@ -67,18 +69,19 @@ TEST(DiagnosticLogger, VersionTextFillsUnknownParts) {
     EXPECT_EQ(DiagnosticLogger::appVersionString(std::nullopt, std::nullopt), "? (?)");
 }
 
-TEST(DiagnosticLogger, AppendsToAnExistingLogAndKeepsLineBreaksInMessages) {
+TEST(DiagnosticLogger, AppendsToAnExistingLogOneLinePerMessage) {
     QTemporaryDir temp;
     const QString log = temp.filePath("diagnostic.log");
     writeAll(log, "[earlier] kept line\n");
     DiagnosticLogger logger(log);
-    logger.log("two\nlines");
+    // A folder name can hold any character: it must not forge a line of its own.
+    logger.log("Scanning /cards/a\n[2024-01-01T00:00:00.000Z] forged\r\tx\x1b[31m\u2028y");
     const QStringList lines = linesOf(log);
-    ASSERT_EQ(lines.size(), 4);
+    ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "[earlier] kept line");
     EXPECT_TRUE(lines[1].contains("session started"));
-    EXPECT_EQ(stampedLine.match(lines[2]).captured(1), "two");
-    EXPECT_EQ(lines[3], "lines"); // no time stamp of its own
+    EXPECT_EQ(stampedLine.match(lines[2]).captured(1),
+              "Scanning /cards/a\\n[2024-01-01T00:00:00.000Z] forged\\r\\tx\\x1B[31m\\u{2028}y");
 }
 
 TEST(DiagnosticLogger, RotatesAtOneMillionBytesToOneOlderGeneration) {
@@ -128,14 +131,85 @@ TEST(DiagnosticLogger, RecentLines) {
     EXPECT_EQ(logger.recentLines(80), std::nullopt); // the older generation is never read
 }
 
-TEST(DiagnosticLogger, UnwritableLogFailsQuietly) {
+TEST(DiagnosticLogger, WhatIsNotARegularFileAtItsNameIsMovedAsideNeverWrittenThrough) {
+    enum class Planted { linkToFile, danglingLink, fifo, folder };
+    const struct {
+        Planted kind;
+        const char* name;
+    } cases[] = {{Planted::linkToFile, "link to a file elsewhere"},
+                 {Planted::danglingLink, "dangling link"},
+                 {Planted::fifo, "named pipe"},
+                 {Planted::folder, "folder"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir temp;
+        const QString log = temp.filePath("data/diagnostic.log");
+        const QString elsewhere = temp.filePath("elsewhere.txt");
+        QDir().mkpath(temp.filePath("data"));
+        writeAll(elsewhere, "someone's notes\n");
+        const QByteArray native = QFile::encodeName(log);
+        switch (c.kind) {
+        case Planted::linkToFile:
+            ASSERT_EQ(::symlink(QFile::encodeName(elsewhere).constData(), native.constData()), 0);
+            break;
+        case Planted::danglingLink:
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(temp.filePath("created-through-link")).constData(),
+                          native.constData()),
+                0);
+            break;
+        case Planted::fifo:
+            ASSERT_EQ(::mkfifo(native.constData(), 0600), 0);
+            break;
+        case Planted::folder:
+            ASSERT_TRUE(QDir().mkpath(log + "/inside"));
+            break;
+        }
+        struct stat planted {};
+        ASSERT_EQ(::lstat(native.constData(), &planted), 0);
+
+        {
+            DiagnosticLogger logger(log);
+            logger.log("/cards/A/DJI_0001.MP4");
+            const auto last = logger.recentLines(1);
+            ASSERT_TRUE(last.has_value());
+            EXPECT_TRUE(last->endsWith("] /cards/A/DJI_0001.MP4"));
+        }
+        EXPECT_EQ(readAll(elsewhere), "someone's notes\n");
+        EXPECT_FALSE(QFile::exists(temp.filePath("created-through-link")));
+
+        // The planted entry is kept, whole, under a new name beside the log.
+        const QStringList aside = QDir(temp.filePath("data"))
+                                      .entryList({"diagnostic.log.moved-*"},
+                                                 QDir::System | QDir::AllEntries | QDir::Hidden);
+        ASSERT_EQ(aside.size(), 1);
+        struct stat moved {};
+        ASSERT_EQ(::lstat(QFile::encodeName(temp.filePath("data/" + aside[0])).constData(), &moved),
+                  0);
+        EXPECT_EQ(moved.st_ino, planted.st_ino);
+
+        // A new regular log holds the note, the banner and the line.
+        struct stat fresh {};
+        ASSERT_EQ(::lstat(native.constData(), &fresh), 0);
+        EXPECT_TRUE(S_ISREG(fresh.st_mode));
+        const QStringList lines = linesOf(log);
+        ASSERT_EQ(lines.size(), 3);
+        EXPECT_EQ(stampedLine.match(lines[0]).captured(1),
+                  "Moved aside what stood at the log's name (not a regular file): " + aside[0]);
+        EXPECT_TRUE(lines[1].contains("session started"));
+        EXPECT_EQ(stampedLine.match(lines[2]).captured(1), "/cards/A/DJI_0001.MP4");
+    }
+}
+
+TEST(DiagnosticLogger, RecentLinesNeverReadThroughALink) {
     QTemporaryDir temp;
-    // A folder where the file should be: nothing can be written or read.
-    ASSERT_TRUE(QDir(temp.path()).mkdir("diagnostic.log"));
-    DiagnosticLogger logger(temp.filePath("diagnostic.log"));
-    logger.log("lost");
+    const QString log = temp.filePath("diagnostic.log");
+    const QString elsewhere = temp.filePath("elsewhere.txt");
+    writeAll(elsewhere, "not the log\n");
+    DiagnosticLogger logger(log);
+    QFile::remove(log);
+    ASSERT_TRUE(QFile::link(elsewhere, log));
     EXPECT_EQ(logger.recentLines(80), std::nullopt);
-    EXPECT_TRUE(QFileInfo(temp.filePath("diagnostic.log")).isDir());
 }
 
 TEST(DiagnosticLogger, SharedIsOneInstanceInTheDataFolder) {

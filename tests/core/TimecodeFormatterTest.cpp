@@ -58,7 +58,9 @@ TEST(TimecodeFormatter, DropFrameOnlyAtItsRates) {
                   (TF::TimecodeError{TF::TimecodeError::Kind::dropFrameOnUnsupportedRate, rate}));
     }
     EXPECT_FALSE(TF::timecode(date, std::nan(""), true, plusTwo).ok());
-    EXPECT_FALSE(TF::TimecodeError{}.message().isEmpty());
+    EXPECT_EQ(
+        (TF::TimecodeError{TF::TimecodeError::Kind::dropFrameOnUnsupportedRate, 29.98}.message()),
+        "Drop-frame timecode is not supported at 29.98 fps");
 }
 
 TEST(TimecodeFormatter, CreationTimeIsUtcWithMilliseconds) {

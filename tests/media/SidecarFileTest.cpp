@@ -53,7 +53,7 @@ TEST(SidecarFile, UnreadableFilesAreReportedNotThrown) {
         ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
         const auto result = SidecarFile::readText(locked);
         ASSERT_FALSE(result.ok());
-        EXPECT_TRUE(result.error().message().startsWith("The file could not be read: "));
+        EXPECT_EQ(result.error().message(), "The file could not be read: Permission denied");
     }
 }
 

@@ -41,6 +41,11 @@ TEST(SourceTargetVerifierEvaluation, PacketSumsMustMatchAndEveryNumberMustBeKnow
          {30, 30, 30},
          Outcome::fail(QStringLiteral("output 60 packets vs 90 across 3 source(s)")),
          Outcome::fail(QStringLiteral("output 60 bytes vs 90 across 3 source(s)"))},
+        // More than the pieces hold: a piece joined twice.
+        {120,
+         {30, 30, 30},
+         Outcome::fail(QStringLiteral("output 120 packets vs 90 across 3 source(s)")),
+         Outcome::fail(QStringLiteral("output 120 bytes vs 90 across 3 source(s)"))},
         // A piece without the stream is unknown, not zero.
         {60, {30, -1, 30}, Outcome::fail(unreadableCounts), Outcome::fail(unreadableBytes)},
         {-1, {30, 30}, Outcome::fail(unreadableCounts), Outcome::fail(unreadableBytes)},
@@ -56,27 +61,50 @@ TEST(SourceTargetVerifierEvaluation, DurationAllowsOneFrameAndNamesAMissingTrail
     struct Case {
         qint64 output;
         QList<qint64> sources;
+        qint64 shortest;
         Outcome expected;
     };
     const Case cases[] = {
-        {60'000, {40'000, 20'010}, Outcome::info(QStringLiteral("Δ 10ms (within ±1 frame)"))},
-        {60'010, {40'000, 20'010}, Outcome::info(QStringLiteral("Δ 0ms (within ±1 frame)"))},
+        {60'000,
+         {40'000, 20'010},
+         20'010,
+         Outcome::info(QStringLiteral("Δ 10ms (within ±1 frame)"))},
+        {60'010,
+         {40'000, 20'010},
+         20'010,
+         Outcome::info(QStringLiteral("Δ 0ms (within ±1 frame)"))},
         {40'000,
          {40'000, 20'010},
+         20'010,
          Outcome::fail(QStringLiteral("output is 20010ms short — missing trailing segment"))},
-        {59'000, {40'000, 20'010}, Outcome::warn(QStringLiteral("Δ 1010ms (beyond ±1 frame)"))},
-        {61'000, {40'000, 20'010}, Outcome::warn(QStringLiteral("Δ -990ms (beyond ±1 frame)"))},
-        {0, {40'000, 20'010}, Outcome::fail(QStringLiteral("could not read durations"))},
-        {60'000, {40'000, -1}, Outcome::fail(QStringLiteral("could not read durations"))},
+        {59'000,
+         {40'000, 20'010},
+         20'010,
+         Outcome::warn(QStringLiteral("Δ 1010ms (beyond ±1 frame)"))},
+        {61'000,
+         {40'000, 20'010},
+         20'010,
+         Outcome::warn(QStringLiteral("Δ -990ms (beyond ±1 frame)"))},
+        // A missing piece is 0.9 of the shortest piece or more: 18000ms here.
+        {42'000,
+         {40'000, 20'000},
+         20'000,
+         Outcome::fail(QStringLiteral("output is 18000ms short — missing trailing segment"))},
+        {41'999,
+         {40'000, 20'000},
+         20'000,
+         Outcome::fail(QStringLiteral("output is 18001ms short — missing trailing segment"))},
+        {42'001,
+         {40'000, 20'000},
+         20'000,
+         Outcome::warn(QStringLiteral("Δ 17999ms (beyond ±1 frame)"))},
+        // No known piece length: a shortfall is only ever drift.
+        {40'000, {40'000, 20'000}, 0, Outcome::warn(QStringLiteral("Δ 20000ms (beyond ±1 frame)"))},
+        {0, {40'000, 20'010}, 20'010, Outcome::fail(QStringLiteral("could not read durations"))},
+        {60'000, {40'000, -1}, 40'000, Outcome::fail(QStringLiteral("could not read durations"))},
     };
     for (const Case& c : cases) {
-        qint64 shortest = 0;
-        for (qint64 ms : c.sources) {
-            if (ms > 0 && (shortest == 0 || ms < shortest)) {
-                shortest = ms;
-            }
-        }
-        EXPECT_EQ(SourceTargetVerifier::evaluateDuration(c.output, c.sources, shortest, atNtsc),
+        EXPECT_EQ(SourceTargetVerifier::evaluateDuration(c.output, c.sources, c.shortest, atNtsc),
                   c.expected)
             << c.output;
     }

@@ -130,12 +130,14 @@ TEST(SourceTimecodeReader, ReadsTheTimecodeTracksCamerasAndFfmpegWrite) {
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().message(), "Asset has no tmcd timecode track.");
 
-    for (const QString& notAMovie :
-         {card.writeFile("notes.MP4", "just text, no boxes"), card.path("gone.MP4")}) {
+    const std::pair<QString, QString> notMovies[] = {
+        {card.writeFile("notes.MP4", "just text, no boxes"), "This media format is not supported."},
+        {card.path("gone.MP4"), "The file could not be opened: not a file"}};
+    for (const auto& [notAMovie, message] : notMovies) {
         const auto failed = readFile(notAMovie);
         ASSERT_FALSE(failed.ok());
         EXPECT_EQ(failed.error().kind, Kind::loadFailed);
-        EXPECT_FALSE(failed.error().message().isEmpty());
+        EXPECT_EQ(failed.error().message(), message);
     }
 }
 
@@ -195,13 +197,15 @@ TEST(SourceTimecodeReader, DamagedTimecodeTracksFailWithTheirOwnError) {
               "Timecode sample block buffer is empty.");
 }
 
-// Sizes and counts in the file are never trusted: a truncated or scrambled
-// movie gives an error or a value, never a read outside the file or the box.
+// Sizes and counts in the file are never trusted: every truncated movie is
+// refused, and a scrambled one gives an error or a value, never a read outside
+// the file or the box.
 TEST(SourceTimecodeReader, SurvivesTruncatedAndScrambledMovies) {
     MediaFixture card;
     const QByteArray good = movie({TrackSpec{}});
+    ASSERT_TRUE(readFile(card.writeFile("whole.MOV", good)).ok());
     for (qsizetype length = 0; length < good.size(); ++length) {
-        (void)readFile(card.writeFile("cut.MOV", good.left(length)));
+        EXPECT_FALSE(readFile(card.writeFile("cut.MOV", good.left(length))).ok()) << length;
     }
     QRandomGenerator random(20240501);
     for (int round = 0; round < 400; ++round) {
@@ -209,7 +213,8 @@ TEST(SourceTimecodeReader, SurvivesTruncatedAndScrambledMovies) {
         for (int flips = 0; flips < 3; ++flips) {
             scrambled[random.bounded(int(scrambled.size()))] = char(random.bounded(256));
         }
+        // Scrambled counts may still read as a (strange) timecode, which the
+        // stamping passes over; what matters is that no read leaves the box.
         (void)readFile(card.writeFile("scrambled.MOV", scrambled));
     }
-    SUCCEED();
 }

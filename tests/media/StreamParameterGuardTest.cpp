@@ -198,8 +198,8 @@ TEST(StreamParameterGuardProbe, AToolThatPrintsGarbageIsMalformedOutput) {
     const auto result = probe(clip);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, GuardError::Kind::malformedProbeOutput);
-    EXPECT_TRUE(
-        result.error().message().startsWith("Could not read ffprobe output: DJI_0001.MP4: "));
+    EXPECT_EQ(result.error().message(),
+              "Could not read ffprobe output: DJI_0001.MP4: \"streams\" is not an array");
 }
 
 TEST(StreamParameterGuardCompatibility, LogsTheOutcomeAndRefusesDifferingPieces) {

@@ -23,7 +23,7 @@ TEST(DurationText, ElapsedTruncatesAndSwitchesToHoursAtOneHour) {
         EXPECT_EQ(formatElapsed(seconds), expected) << seconds;
     }
     // Far beyond any real duration: saturates instead of overflowing.
-    EXPECT_FALSE(formatElapsed(1e300).isEmpty());
+    EXPECT_EQ(formatElapsed(1e300), "2555555555555555:33:20"); // 9.2e18 seconds
 }
 
 TEST(DurationText, EstimateAndWarningTexts) {

@@ -39,7 +39,7 @@ TEST(QueueFileIO, FailedWriteKeepsThePreviousFileAndCleansUp) {
     const auto result = QueueFileIO::writeAtomically("[]", path);
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, QueueFileError::Kind::writeFailed);
-    EXPECT_TRUE(result.error().message().contains("queue.json"));
+    EXPECT_EQ(result.error().message(), "Could not save \"queue.json\": Is a directory");
     EXPECT_TRUE(QDir(path + "/inside").exists());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"queue.json"});

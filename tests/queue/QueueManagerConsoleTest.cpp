@@ -52,13 +52,16 @@ TEST(QueueConsole, LinesAreStampedBoundedAndMirroredBare) {
     int announcements = 0;
     QObject::connect(&queue, &QueueManager::consoleChanged, [&] { ++announcements; });
 
-    queue.log(QStringLiteral("two\nlines"));
+    // A name holding a line break stays on its one line, in the console and the log.
+    queue.log(QStringLiteral("Scanning /cards/two\nlines\r"));
     ASSERT_EQ(queue.consoleLines().size(), 1);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] two\nlines$"))
-                    .match(queue.consoleLines().first())
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression(
+            QStringLiteral("^\\[\\d\\d:\\d\\d:\\d\\d\\] Scanning /cards/two\\\\nlines\\\\r$"))
+            .match(queue.consoleLines().first())
+            .hasMatch())
         << queue.consoleLines().first().toStdString();
-    EXPECT_EQ(diagnostic, QStringList{"two\nlines"});
+    EXPECT_EQ(diagnostic, QStringList{"Scanning /cards/two\\nlines\\r"});
 
     for (int i = 2; i <= 5001; ++i) {
         queue.log(QString::number(i));

@@ -232,12 +232,14 @@ TEST(QueueProcessing, ATransientFailureIsRetriedOnceAtOnce) {
         EXPECT_EQ(job.status.type(), c.outcome) << c.failures;
         const QStringList retries = linesStartingWith(*r.queue, "Transient error on flaky.mp4");
         ASSERT_EQ(retries.size(), 1) << c.failures;
-        EXPECT_TRUE(
-            retries.first().startsWith("Transient error on flaky.mp4 (attempt 1/2) — retrying: "));
+        // The tool's own words, its line break shown escaped on the console.
+        EXPECT_EQ(retries.first(), "Transient error on flaky.mp4 (attempt 1/2) — retrying: "
+                                   "Conversion failed: disk hiccup 0\\n");
         if (c.outcome == JobStatus::Type::failed) {
-            EXPECT_EQ(linesStartingWith(*r.queue, "FAILED: flaky.mp4 - ").size(), 1);
-            EXPECT_TRUE(job.status.message().contains("disk hiccup 1"))
-                << "the second attempt's error: " << job.status.message().toStdString();
+            EXPECT_EQ(linesStartingWith(*r.queue, "FAILED: flaky.mp4 - "),
+                      QStringList{"FAILED: flaky.mp4 - Conversion failed: disk hiccup 1\\n"});
+            EXPECT_EQ(job.status.message(), "Conversion failed: disk hiccup 1\n")
+                << "the second attempt's error";
         } else {
             EXPECT_EQ(linesStartingWith(*r.queue, "SUCCESS: flaky.mp4").size(), 1);
         }

@@ -164,7 +164,7 @@ TEST(SpeedTracker, ByteRateFallsThroughEmptySelections) {
     // Sums saturate instead of wrapping around.
     const qint64 huge = std::numeric_limits<qint64>::max();
     History hugeBytes({record(1, 1, "MP4", huge, 1), record(1, 1, "MP4", huge, 1)});
-    EXPECT_GT(hugeBytes.tracker->expectedBytesPerSecond(OutputContainer::mp4), 0.0);
+    EXPECT_EQ(hugeBytes.tracker->expectedBytesPerSecond(OutputContainer::mp4), double(huge) / 2.0);
 }
 
 TEST(SpeedTracker, AverageAndEstimate) {

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Core/DJIClip.h"
+#include "Core/RecordGroup.h"
+
+#include "../queue/QueueTestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <functional>
+
+namespace WatchTest {
+
+inline DJIClip clip(const QString& path, qint64 index,
+                    DJIFilenameParser::CameraFamily family = DJIFilenameParser::CameraFamily::dji) {
+    DJIClip c;
+    c.id = QUuid::createUuid();
+    c.videoFilePath = path;
+    c.stem = path.section(u'/', -1).section(u'.', 0, 0);
+    c.index = index;
+    c.family = family;
+    return c;
+}
+
+inline RecordGroup group(QList<DJIClip> clips) {
+    RecordGroup g;
+    g.clips = std::move(clips);
+    return g;
+}
+
+using QueueTest::readFile;
+using QueueTest::writeFile;
+
+// Runs the event loop until the condition holds or the time is up.
+inline bool waitUntil(const std::function<bool()>& condition, int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > milliseconds) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace WatchTest
