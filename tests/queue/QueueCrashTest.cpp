@@ -67,6 +67,13 @@ QJsonObject savedJob(const Fixture& f) {
     return QJsonDocument::fromJson(readFile(f.queueFile())).array().first().toObject();
 }
 
+// A stored queue of one job over a fresh clip of the card, its output in `out`.
+void queueOneClip(const Fixture& f, MediaFixture& card, const QString& out, const QString& name,
+                  const ClipSpec& spec = {}) {
+    auto queue = f.open();
+    queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out, name, spec));
+}
+
 } // namespace
 
 TEST(QueueCrash, AJoinKilledMidwayLeavesNothingAtTheOutputAndRunsAgain) {
@@ -75,11 +82,7 @@ TEST(QueueCrash, AJoinKilledMidwayLeavesNothingAtTheOutputAndRunsAgain) {
     longer.seconds = 4.0;
     Fixture f;
     const QString out = card.makeFolder(QStringLiteral("out"));
-    {
-        auto queue = f.open();
-        queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out,
-                              QStringLiteral("interrupted"), longer));
-    }
+    queueOneClip(f, card, out, QStringLiteral("interrupted"), longer);
     const QString destination = out + QStringLiteral("/interrupted.mp4");
 
     // ffmpeg reads its input at the speed of playback, so the join is
@@ -124,11 +127,7 @@ TEST(QueueCrash, QuittingMidJoinEndsTheToolAndKeepsTheJobForNextTime) {
     longer.seconds = 4.0;
     Fixture f;
     const QString out = card.makeFolder(QStringLiteral("out"));
-    {
-        auto queue = f.open();
-        queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out,
-                              QStringLiteral("quit"), longer));
-    }
+    queueOneClip(f, card, out, QStringLiteral("quit"), longer);
     ToolStandIn slow(QStringLiteral("ffmpeg"), "exec /usr/bin/ffmpeg -re \"$@\"\n");
     Headless headless;
     headless.start(f.storage(), slow.path(QString()));
@@ -158,11 +157,7 @@ TEST(QueueCrash, AKillDuringVerificationKeepsThePublishedOutputAsCompleted) {
     MediaFixture card;
     Fixture f;
     const QString out = card.makeFolder(QStringLiteral("out"));
-    {
-        auto queue = f.open();
-        queue->addJob(clipJob(card, QStringLiteral("DCIM/100MEDIA/DJI_0001.MP4"), out,
-                              QStringLiteral("checked")));
-    }
+    queueOneClip(f, card, out, QStringLiteral("checked"));
     const QString destination = out + QStringLiteral("/checked.mp4");
     // An ffprobe that hangs on the joined output only: verification never ends.
     ToolStandIn slow(QStringLiteral("ffprobe"),
