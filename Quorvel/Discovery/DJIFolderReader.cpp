@@ -422,6 +422,7 @@ Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataPro
         clip.durationValue = metadata.duration.value;
         clip.durationTimescale = metadata.duration.timescale;
         clip.streamInfo = metadata.streamInfo;
+        clip.recordedFileSize = before->sample.size;
         clips.append(clip);
         result.metadataGenerations.insert(video.path, *before);
         sizes.insert(video.path, before->sample.size);
