@@ -169,9 +169,8 @@ void ConversionViewModel::addSelectedToQueue() {
 }
 
 void ConversionViewModel::enqueue(const QList<ConversionJob>& jobs) {
-    for (const ConversionJob& job : jobs) {
-        m_queue.addJob(job, false);
-    }
+    // One name pass and one save for the whole selection.
+    m_queue.addJobs(jobs, false);
 }
 
 QString ConversionViewModel::defaultDestination(const RecordGroup& group,
