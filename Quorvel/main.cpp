@@ -7,7 +7,10 @@
 #include "Platform/SingleInstance.h"
 #include "Queue/QueueManager.h"
 #include "Views/Models/Palette.h"
+#include "Views/QtFolderChooser.h"
 #include "Views/QuorvelApp.h"
+#include "Views/WatchFoldersWindow.h"
+#include "Watch/WatchFolderManager.h"
 
 #include <QAction>
 #include <QApplication>
@@ -15,6 +18,7 @@
 #include <QStyleFactory>
 
 #include <cstdio>
+#include <memory>
 #include <variant>
 
 namespace {
@@ -65,9 +69,26 @@ int main(int argc, char* argv[]) {
     hooks.about = [&halbern] {
         halbern.aboutAction()->trigger();
     };
-    // Watch folders are not built yet: their menu item stays disabled and
-    // nothing is started at launch.
+    // Watching starts once the main window shows, so a slow folder never
+    // delays the first window.
+    WatchFolderManager watchFolders(QueueManager::shared(), preferences.settings());
+    QtFolderChooser watchChooser;
+    std::unique_ptr<WatchFoldersWindow> watchWindow;
+    hooks.launch = [&watchFolders] {
+        watchFolders.start();
+    };
+    hooks.openWatchFolders = [&] {
+        if (!watchWindow) {
+            watchWindow = std::make_unique<WatchFoldersWindow>(watchFolders, watchChooser);
+            watchChooser.setParent(watchWindow.get());
+        }
+        watchWindow->show();
+        watchWindow->raise();
+        watchWindow->activateWindow();
+    };
     QuorvelApp shell(QueueManager::shared(), preferences, std::move(hooks));
     shell.showMainWindow();
-    return app.exec();
+    const int status = app.exec();
+    watchWindow.reset();
+    return status;
 }

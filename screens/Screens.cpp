@@ -7,6 +7,8 @@
 #include "Core/BundledToolResolver.h"
 #include "Queue/QueueManager.h"
 #include "Views/QuorvelApp.h"
+#include "Views/WatchFoldersWindow.h"
+#include "Watch/WatchFolderManager.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,6 +71,12 @@ void shoot(QWidget& window, const QString& folder, const QString& name) {
     }
     std::printf("%s\n", qPrintable(path));
 }
+
+// The Watch Folders window is shown without asking anybody for folders.
+class NoChooser : public FolderChooser {
+public:
+    std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
+};
 
 } // namespace
 
@@ -139,6 +147,29 @@ int main(int argc, char* argv[]) {
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
         window.close();
+
+        // Watch folders: empty, then two folders, the second switched off
+        // with an output folder that does not exist.
+        WatchFolderManager watch(queue, preferences.settings());
+        NoChooser chooser;
+        WatchFoldersWindow watchWindow(watch, chooser);
+        watchWindow.show();
+        shoot(watchWindow, out, "watch-empty-" + appearance);
+        QDir().mkpath(work.filePath("Drone/Footage"));
+        const auto first = watch.addFolder(work.filePath("CARD"));
+        const auto second = watch.addFolder(work.filePath("Drone/Footage"));
+        if (!first.added || !second.added) {
+            die("watch folders refused: " + first.rejection + second.rejection);
+        }
+        watch.setOutputFolder(work.filePath("Missing/Output"), second.added->id);
+        watch.setEnabled(false, second.added->id);
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+        shoot(watchWindow, out, "watch-folders-" + appearance);
+        watchWindow.close();
     }
     return 0;
 }

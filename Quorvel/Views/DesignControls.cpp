@@ -222,6 +222,11 @@ QVPathWell::QVPathWell(Symbols::Symbol icon, const QString& placeholder, double 
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void QVPathWell::setPlaceholder(const QString& placeholder) {
+    m_placeholder = placeholder;
+    update();
+}
+
 void QVPathWell::setPath(const std::optional<QString>& path) {
     m_path = path;
     setToolTip(path.value_or(QString()));

@@ -153,6 +153,7 @@ public:
     QVPathWell(Symbols::Symbol icon, const QString& placeholder, double height, double minWidth,
                QWidget* parent = nullptr);
     void setPath(const std::optional<QString>& path);
+    void setPlaceholder(const QString& placeholder);
     const std::optional<QString>& path() const { return m_path; }
     QVButton* chooseButton() const { return m_choose; }
     QSize sizeHint() const override;

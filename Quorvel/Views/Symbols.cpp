@@ -2,6 +2,7 @@
 
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QTransform>
 
 #include <algorithm>
 #include <tuple>
@@ -92,6 +93,56 @@ void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& co
         path.lineTo(at(14.5, 13));
         path.lineTo(at(1.5, 13));
         path.closeSubpath();
+        painter.drawPath(path);
+        break;
+    case Symbol::plus:
+        path.moveTo(at(8, 3));
+        path.lineTo(at(8, 13));
+        path.moveTo(at(3, 8));
+        path.lineTo(at(13, 8));
+        painter.drawPath(path);
+        break;
+    case Symbol::gearshape:
+        // Eight teeth round a ring.
+        for (int tooth = 0; tooth < 8; ++tooth) {
+            QTransform turn;
+            turn.translate(at(8, 8).x(), at(8, 8).y());
+            turn.rotate(tooth * 45.0);
+            path.moveTo(turn.map(QPointF(0, -4.5 * unit)));
+            path.lineTo(turn.map(QPointF(0, -6.5 * unit)));
+        }
+        path.addEllipse(at(8, 8), 4.5 * unit, 4.5 * unit);
+        path.addEllipse(at(8, 8), 1.8 * unit, 1.8 * unit);
+        painter.drawPath(path);
+        break;
+    case Symbol::trash:
+        path.moveTo(at(2.5, 4));
+        path.lineTo(at(13.5, 4));
+        path.moveTo(at(6, 4));
+        path.lineTo(at(6.5, 2));
+        path.lineTo(at(9.5, 2));
+        path.lineTo(at(10, 4));
+        path.moveTo(at(4, 4));
+        path.lineTo(at(5, 14));
+        path.lineTo(at(11, 14));
+        path.lineTo(at(12, 4));
+        path.moveTo(at(6.8, 6.5));
+        path.lineTo(at(7, 11.5));
+        path.moveTo(at(9.2, 6.5));
+        path.lineTo(at(9, 11.5));
+        painter.drawPath(path);
+        break;
+    case Symbol::externaldrive:
+        path.addRoundedRect(QRectF(at(1.5, 5), at(14.5, 11.5)), 1.5 * unit, 1.5 * unit);
+        path.moveTo(at(11, 8.25));
+        path.lineTo(at(12, 8.25));
+        painter.drawPath(path);
+        break;
+    case Symbol::eyeWarning:
+        path.moveTo(at(1, 8));
+        path.quadTo(at(8, 1), at(15, 8));
+        path.quadTo(at(8, 15), at(1, 8));
+        path.addEllipse(at(8, 8), 2.3 * unit, 2.3 * unit);
         painter.drawPath(path);
         break;
     }

@@ -16,6 +16,11 @@ enum class Symbol {
     xmarkCircleFill,
     checkmark,
     folder,
+    plus,
+    gearshape,
+    trash,
+    externaldrive,
+    eyeWarning,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.
