@@ -2,6 +2,7 @@
 
 #include "MediaFixture.h"
 #include "Views/QuorvelApp.h"
+#include "Views/RecordingsList.h"
 #include "Views/StandInRegions.h"
 
 #include <QApplication>
@@ -74,7 +75,7 @@ TEST(Shell, EndToEndFromChoosingACardToQueuedJobs) {
     EXPECT_EQ(f.window().sourceWell()->path(), card.root());
     EXPECT_TRUE(f.window().scanButton()->isEnabled());
     EXPECT_TRUE(f.shell->action(Command::find)->isEnabled());
-    auto* list = qobject_cast<RecordingsListStandIn*>(f.window().recordingsPage(State::list));
+    auto* list = qobject_cast<RecordingsList*>(f.window().recordingsPage(State::list));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(f.shell->viewModel().selectedGroups().size(), 1); // the split
