@@ -7,6 +7,7 @@
 #include "Views/Models/SegmentLines.h"
 
 #include <QAbstractItemView>
+#include <QFutureWatcher>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -133,6 +134,12 @@ QCoro::Task<> runEvaluation(QPointer<RecordingRowDelegate> self, RecordGroup gro
 RecordingRowDelegate::RecordingRowDelegate(ConversionViewModel& viewModel,
                                            ThumbnailManager* thumbnails, QListView* view)
     : QStyledItemDelegate(view), m_viewModel(viewModel), m_thumbnails(thumbnails), m_view(view) {}
+
+RecordingRowDelegate::~RecordingRowDelegate() {
+    for (ThumbnailRequest& request : m_thumbnailRequests) {
+        request.stop.request_stop();
+    }
+}
 
 QRectF RecordingRowDelegate::checkboxRect(const QRect& row) {
     return RowGeometry(row, baseHeight).checkbox;
@@ -453,24 +460,26 @@ void RecordingRowDelegate::requestThumbnail(const QModelIndex& index, const DJIC
     const QUuid clipID = clip.id;
     m_thumbnailRequests.insert(clipID, request);
     auto* self = const_cast<RecordingRowDelegate*>(this);
-    m_thumbnails->thumbnails(clip, token)
-        .then(self, [self, clipID, token](const ThumbnailManager::ClipThumbnails& thumbnails) {
-            if (token.stop_requested()) {
-                return; // dropped with its row; a later paint asks again
-            }
-            const auto request = self->m_thumbnailRequests.take(clipID);
-            // Kept at twice the frame, so thousands of rows stay small.
-            const QImage image = thumbnails.image();
-            self->m_images.insert(
-                clipID, image.isNull() ? QImage()
-                                       : image.scaled(QSize(int(ClipThumbnail::frameWidth * 2),
-                                                            int(ClipThumbnail::frameHeight * 2)),
-                                                      Qt::KeepAspectRatioByExpanding,
-                                                      Qt::SmoothTransformation));
-            if (request.index.isValid()) {
-                self->m_view->viewport()->update(self->m_view->visualRect(request.index));
-            }
-        });
+    auto* watcher = new QFutureWatcher<ThumbnailManager::ClipThumbnails>(self);
+    connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, clipID, token] {
+        watcher->deleteLater();
+        if (token.stop_requested()) {
+            return; // dropped with its row; a later paint asks again
+        }
+        const auto request = self->m_thumbnailRequests.take(clipID);
+        // Kept at twice the frame, so thousands of rows stay small.
+        const QImage image = watcher->result().image();
+        self->m_images.insert(clipID, image.isNull()
+                                          ? QImage()
+                                          : image.scaled(QSize(int(ClipThumbnail::frameWidth * 2),
+                                                               int(ClipThumbnail::frameHeight * 2)),
+                                                         Qt::KeepAspectRatioByExpanding,
+                                                         Qt::SmoothTransformation));
+        if (request.index.isValid()) {
+            self->m_view->viewport()->update(self->m_view->visualRect(request.index));
+        }
+    });
+    watcher->setFuture(m_thumbnails->thumbnails(clip, token));
 }
 
 void RecordingRowDelegate::dropHidden() {

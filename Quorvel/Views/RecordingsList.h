@@ -38,6 +38,7 @@ public:
 
     RecordingRowDelegate(ConversionViewModel& viewModel, ThumbnailManager* thumbnails,
                          QListView* view);
+    ~RecordingRowDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -50,6 +51,8 @@ public:
     const QSet<QUuid>& openRows() const { return m_openRows; }
     std::optional<RecordingIntegrity> integrity(const QUuid& id) const;
     int runningEvaluations() const { return m_running; }
+    // The clip's thumbnail as the row paints it; null until it came.
+    QImage thumbnail(const QUuid& clipID) const { return m_images.value(clipID); }
 
     // Where the row's controls sit within its rectangle.
     static QRectF checkboxRect(const QRect& row);

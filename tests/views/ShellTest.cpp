@@ -16,27 +16,9 @@
 using MenuModel::Command;
 using State = MainWindow::RecordingsState;
 
+using ViewsTest::ShellFixture;
+
 namespace {
-
-struct ShellFixture {
-    QTemporaryDir settingsDir;
-    QueueTest::Fixture queueFixture;
-    std::unique_ptr<QueueManager> queue = queueFixture.open();
-    AppPreferences preferences{settingsDir.filePath("settings.ini")};
-    ViewsTest::ScriptedChooser chooser;
-    std::unique_ptr<QuorvelApp> shell;
-
-    explicit ShellFixture(ShellHooks hooks = {}) {
-        shell = std::make_unique<QuorvelApp>(*queue, preferences, std::move(hooks));
-        shell->setFolderChooser(&chooser);
-    }
-    ~ShellFixture() { QApplication::setPalette(QPalette()); }
-    MainWindow& window() { return shell->mainWindow(); }
-    bool waitForScan() {
-        QSignalSpy done(&shell->viewModel(), &ConversionViewModel::scanTaskFinished);
-        return done.wait(20000);
-    }
-};
 
 template <typename T> T* findIn(QWidget* root) {
     return root->findChild<T*>();
