@@ -108,21 +108,67 @@ EmptyStateView::EmptyStateView(ConversionViewModel& viewModel, QWidget* parent)
             &ConversionViewModel::chooseSourceFolder);
 }
 
-void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
-    const auto urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isDir()) {
-        event->acceptProposedAction();
+namespace {
+
+// A drag is taken only when its first item is a folder on this machine:
+// a file, text or an image is refused, and nothing highlights for it.
+std::optional<QString> draggedFolder(const QMimeData* data) {
+    const auto urls = data ? data->urls() : QList<QUrl>();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) {
+        return std::nullopt;
     }
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isDir() ? std::optional<QString>(path) : std::nullopt;
+}
+
+} // namespace
+
+void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!draggedFolder(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    setDropTargeted(true);
+}
+
+void EmptyStateView::dragLeaveEvent(QDragLeaveEvent*) {
+    setDropTargeted(false);
 }
 
 void EmptyStateView::dropEvent(QDropEvent* event) {
-    const auto urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isDir()) {
-        m_viewModel.setSource(urls.first().toLocalFile());
-        event->acceptProposedAction();
+    setDropTargeted(false);
+    const std::optional<QString> folder = draggedFolder(event->mimeData());
+    if (!folder) {
+        event->ignore();
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_viewModel.setSource(*folder);
+}
+
+void EmptyStateView::setDropTargeted(bool targeted) {
+    if (m_dropTargeted != targeted) {
+        m_dropTargeted = targeted;
+        update();
+    }
+}
+
+void EmptyStateView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = m_dropTargeted ? Palette::accent() : Palette::overlay(0.16, palette());
+    if (m_dropTargeted) {
+        stroke.setAlphaF(0.7f);
+    }
+    QPen pen(stroke, 1.5);
+    pen.setDashPattern({6 / 1.5, 5 / 1.5});
+    painter.setPen(pen);
+    const double width = std::min(420.0, double(this->width()) - 32);
+    const QRectF card((this->width() - width) / 2, height() / 2.0 - 80, width, 160);
+    painter.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
 }
 
 ScanningStateView::ScanningStateView(QWidget* parent) : QWidget(parent) {

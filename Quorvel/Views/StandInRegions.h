@@ -20,14 +20,21 @@ class EmptyStateView : public QWidget {
 public:
     EmptyStateView(ConversionViewModel& viewModel, QWidget* parent = nullptr);
     QVButton* chooseButton() const { return m_choose; }
+    // A folder is being dragged over the view.
+    bool isDropTargeted() const { return m_dropTargeted; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setDropTargeted(bool targeted);
+
     ConversionViewModel& m_viewModel;
     QVButton* m_choose;
+    bool m_dropTargeted = false;
 };
 
 class ScanningStateView : public QWidget {

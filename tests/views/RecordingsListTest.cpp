@@ -2,6 +2,10 @@
 
 #include "MediaFixture.h"
 #include "Views/RecordingsList.h"
+#include "Views/StandInRegions.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
 
 #include <QFile>
 #include <QLineEdit>
@@ -141,4 +145,63 @@ TEST(RecordingsList, AnOpenRowHiddenBySearchReturnsOpen) {
                            !f.list->delegate()->integrity(splitID)->flags.isEmpty()
                        ? RecordingRowDelegate::chipsHeight
                        : 0));
+}
+
+TEST(EmptyState, TakesADroppedFolderAndRefusesAFileOrText) {
+    QuorvelTest::MediaFixture card;
+    const QString clip = card.makeClip("DCIM/100MEDIA/DJI_0001.MP4");
+    ViewsTest::ShellFixture f;
+    f.shell->showMainWindow();
+    auto* empty = qobject_cast<EmptyStateView*>(f.window().recordingsPage(State::empty));
+    ASSERT_NE(empty, nullptr);
+
+    struct Case {
+        const char* name;
+        QList<QUrl> urls;
+        QString text;
+        bool accepted;
+    };
+    const QList<Case> cases{
+        {"a file", {QUrl::fromLocalFile(clip)}, {}, false},
+        {"a file before a folder",
+         {QUrl::fromLocalFile(clip), QUrl::fromLocalFile(card.root())},
+         {},
+         false},
+        {"text", {}, "DCIM", false},
+        {"a remote folder", {QUrl("https://example.com/DCIM/")}, {}, false},
+        {"a folder before a file",
+         {QUrl::fromLocalFile(card.root()), QUrl::fromLocalFile(clip)},
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData data;
+        if (!c.urls.isEmpty()) {
+            data.setUrls(c.urls);
+        }
+        if (!c.text.isEmpty()) {
+            data.setText(c.text);
+        }
+        const QPoint centre = empty->rect().center();
+        QDragEnterEvent enter(centre, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, &data,
+                              Qt::LeftButton, {});
+        QCoreApplication::sendEvent(empty, &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted);
+        EXPECT_EQ(empty->isDropTargeted(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        }
+        QDropEvent drop(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
+        QCoreApplication::sendEvent(empty, &drop);
+        EXPECT_FALSE(empty->isDropTargeted());
+        if (c.accepted) {
+            EXPECT_EQ(f.window().recordingsState(), State::scanning);
+            EXPECT_TRUE(f.waitForScan());
+            EXPECT_EQ(f.window().sourceWell()->path(), card.root());
+        } else {
+            EXPECT_EQ(f.window().recordingsState(), State::empty);
+            EXPECT_FALSE(f.shell->viewModel().isScanning());
+        }
+    }
 }
