@@ -199,14 +199,18 @@ void ConversionViewModel::buildFacts(const QHash<QString, WatchFileGeneration>& 
         const RecordGroup& group = m_groups.at(i);
         const MediaTime total = group.totalDuration();
         qint64 bytes = 0;
+        QList<qint64> clipBytes;
+        clipBytes.reserve(group.clips.size());
         for (const DJIClip& clip : group.clips) {
             // The sizes the scan recorded; a clip it did not record is read once here.
             const auto generation = generations.constFind(clip.videoFilePath);
-            bytes +=
-                generation != generations.constEnd() ? generation->sample.size : clip.fileSize();
+            clipBytes.append(generation != generations.constEnd() ? generation->sample.size
+                                                                  : clip.fileSize());
+            bytes += clipBytes.last();
         }
         const QString name = group.displayName();
-        m_facts.push_back(Facts{name, collator.sortKey(name), total.seconds(), bytes});
+        m_facts.push_back(
+            Facts{name, collator.sortKey(name), total.seconds(), bytes, std::move(clipBytes)});
         if (!group.clips.isEmpty()) {
             m_positionByID.insert(group.id(), i);
         }

@@ -54,6 +54,8 @@ public:
         std::optional<QDateTime> date;
         double duration = 0;
         qint64 bytes = 0;
+        // Each clip's size in order, as the scan recorded it.
+        QList<qint64> clipBytes;
     };
 
     struct RenamePreviewRow {
@@ -179,6 +181,7 @@ private:
         QCollatorSortKey nameKey;
         double duration = 0;
         qint64 bytes = 0;
+        QList<qint64> clipBytes;
     };
 
     static QCoro::Task<> runScan(QPointer<ConversionViewModel> self, Discover discover,

@@ -95,9 +95,11 @@ ConversionViewModel::SortField ConversionViewModel::sortField(const RecordGroup&
         const auto position = m_positionByID.constFind(group.id());
         if (position != m_positionByID.constEnd()) {
             field.bytes = m_facts.at(size_t(*position)).bytes;
+            field.clipBytes = m_facts.at(size_t(*position)).clipBytes;
         } else {
             for (const DJIClip& clip : group.clips) {
-                field.bytes += clip.fileSize();
+                field.clipBytes.append(clip.fileSize());
+                field.bytes += field.clipBytes.last();
             }
         }
     }

@@ -55,6 +55,8 @@ QVariant RecordingsListModel::data(const QModelIndex& index, int role) const {
         return field.bytes;
     case StartDateRole:
         return field.date.value_or(QDateTime());
+    case ClipBytesRole:
+        return QVariant::fromValue(field.clipBytes);
     default:
         return {};
     }
@@ -69,6 +71,7 @@ QHash<int, QByteArray> RecordingsListModel::roleNames() const {
     names.insert(DurationRole, "duration");
     names.insert(BytesRole, "bytes");
     names.insert(StartDateRole, "startDate");
+    names.insert(ClipBytesRole, "clipBytes");
     return names;
 }
 

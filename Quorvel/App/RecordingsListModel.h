@@ -20,6 +20,7 @@ public:
         DurationRole, // seconds
         BytesRole,
         StartDateRole, // QDateTime, invalid when unknown
+        ClipBytesRole, // QList<qint64>, each clip's recorded size in order
     };
 
     explicit RecordingsListModel(ConversionViewModel& viewModel, QObject* parent = nullptr);

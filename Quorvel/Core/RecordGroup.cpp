@@ -1,7 +1,12 @@
 #include "Core/RecordGroup.h"
 
 QUuid RecordGroup::id() const {
-    return clips.isEmpty() ? QUuid::createUuid() : clips.first().id;
+    // A recording without clips still needs one id for its whole life, or
+    // the selection and the list's open rows could never hold it.
+    static const QUuid space(QStringLiteral("{6f1c4d52-8b0e-4f6a-9c3d-2e7a5b9d1f40}"));
+    return clips.isEmpty()
+               ? QUuid::createUuidV5(space, QStringLiteral("recording %1").arg(groupIndex))
+               : clips.first().id;
 }
 
 MediaTime RecordGroup::totalDuration() const {

@@ -3,6 +3,7 @@
 #include "Queue/QueueManager.h"
 #include "Views/MainWindow.h"
 #include "Views/Models/RowFormatting.h"
+#include "Views/RecordingsList.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -107,21 +108,67 @@ EmptyStateView::EmptyStateView(ConversionViewModel& viewModel, QWidget* parent)
             &ConversionViewModel::chooseSourceFolder);
 }
 
-void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
-    const auto urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isDir()) {
-        event->acceptProposedAction();
+namespace {
+
+// A drag is taken only when its first item is a folder on this machine:
+// a file, text or an image is refused, and nothing highlights for it.
+std::optional<QString> draggedFolder(const QMimeData* data) {
+    const auto urls = data ? data->urls() : QList<QUrl>();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) {
+        return std::nullopt;
     }
+    const QString path = urls.first().toLocalFile();
+    return QFileInfo(path).isDir() ? std::optional<QString>(path) : std::nullopt;
+}
+
+} // namespace
+
+void EmptyStateView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!draggedFolder(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    setDropTargeted(true);
+}
+
+void EmptyStateView::dragLeaveEvent(QDragLeaveEvent*) {
+    setDropTargeted(false);
 }
 
 void EmptyStateView::dropEvent(QDropEvent* event) {
-    const auto urls = event->mimeData()->urls();
-    if (urls.size() == 1 && urls.first().isLocalFile() &&
-        QFileInfo(urls.first().toLocalFile()).isDir()) {
-        m_viewModel.setSource(urls.first().toLocalFile());
-        event->acceptProposedAction();
+    setDropTargeted(false);
+    const std::optional<QString> folder = draggedFolder(event->mimeData());
+    if (!folder) {
+        event->ignore();
+        return;
     }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    m_viewModel.setSource(*folder);
+}
+
+void EmptyStateView::setDropTargeted(bool targeted) {
+    if (m_dropTargeted != targeted) {
+        m_dropTargeted = targeted;
+        update();
+    }
+}
+
+void EmptyStateView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor stroke = m_dropTargeted ? Palette::accent() : Palette::overlay(0.16, palette());
+    if (m_dropTargeted) {
+        stroke.setAlphaF(0.7f);
+    }
+    QPen pen(stroke, 1.5);
+    pen.setDashPattern({6 / 1.5, 5 / 1.5});
+    painter.setPen(pen);
+    const double width = std::min(420.0, double(this->width()) - 32);
+    const QRectF card((this->width() - width) / 2, height() / 2.0 - 80, width, 160);
+    painter.drawRoundedRect(card.adjusted(0.75, 0.75, -0.75, -0.75), 14, 14);
 }
 
 ScanningStateView::ScanningStateView(QWidget* parent) : QWidget(parent) {
@@ -136,124 +183,6 @@ ScanningStateView::ScanningStateView(QWidget* parent) : QWidget(parent) {
     column->addWidget(title);
     column->addWidget(line);
     column->addStretch(1);
-}
-
-// --- recordings list -------------------------------------------------------------------
-
-void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                                 const QModelIndex& index) const {
-    const Appearance appearance = Palette::appearanceOf(option.palette);
-    const QRectF row = QRectF(option.rect).adjusted(16, 0, -16, 0);
-    painter->save();
-    if (option.state & QStyle::State_MouseOver) {
-        painter->fillRect(option.rect, Palette::overlay(0.04, appearance));
-    }
-    painter->setPen(Palette::overlaySubtle(appearance));
-    painter->drawLine(row.bottomLeft(), row.bottomRight());
-    paintCheckbox(*painter, QRectF(row.x(), row.y(), 14, row.height()),
-                  index.data(RecordingsListModel::SelectedRole).toBool(), appearance);
-    const bool split = index.data(RecordingsListModel::SplitRole).toBool();
-    const qint64 clips = index.data(RecordingsListModel::ClipCountRole).toLongLong();
-    const QSizeF badge = badgeSize(split, clips);
-    const double right = row.right();
-    const QRectF sizeRect(right - 80, row.y(), 80, row.height());
-    const QRectF durationRect(sizeRect.left() - 80, row.y(), 70, row.height());
-    const QRectF dateRect(durationRect.left() - 170, row.y(), 160, row.height());
-    const QRectF badgeRect(dateRect.left() - badge.width() - 12,
-                           row.center().y() - badge.height() / 2, badge.width(), badge.height());
-    paintBadge(*painter, badgeRect, split, clips, false, appearance);
-    const QFont nameFont = systemFont(13, QFont::Medium);
-    painter->setFont(nameFont);
-    painter->setPen(Palette::textPrimary(appearance));
-    const QRectF nameRect(row.x() + 26, row.y(), badgeRect.left() - row.x() - 38, row.height());
-    painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetricsF(nameFont).elidedText(index.data().toString(), Qt::ElideMiddle,
-                                                         nameRect.width()));
-    painter->setFont(systemFont(12));
-    painter->setPen(Palette::textSecondary(appearance));
-    const QDateTime date = index.data(RecordingsListModel::StartDateRole).toDateTime();
-    painter->drawText(
-        dateRect, Qt::AlignRight | Qt::AlignVCenter,
-        date.isValid()
-            ? RowFormatting::recordingDate(date, QLocale(), QTimeZone::systemTimeZone()) +
-                  QStringLiteral("  ") +
-                  RowFormatting::recordingTime(date, QLocale(), QTimeZone::systemTimeZone())
-            : QStringLiteral("No date"));
-    painter->drawText(
-        durationRect, Qt::AlignRight | Qt::AlignVCenter,
-        RowFormatting::formatDuration(index.data(RecordingsListModel::DurationRole).toDouble()));
-    painter->drawText(
-        sizeRect, Qt::AlignRight | Qt::AlignVCenter,
-        RowFormatting::formatBytes(index.data(RecordingsListModel::BytesRole).toLongLong()));
-    painter->restore();
-}
-
-RecordingsListStandIn::RecordingsListStandIn(ConversionViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel) {
-    using Filter = ConversionViewModel::RecordingFilter;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_head = new QVSectionHead(QStringLiteral("Discovered recordings"), this);
-    ConversionViewModel* vm = &m_viewModel;
-    m_filters = new QVSegGroup({{QStringLiteral("All"),
-                                 [vm] {
-                                     vm->setRecordingFilter(Filter::all);
-                                     vm->selectAll();
-                                 }},
-                                {QStringLiteral("None"),
-                                 [vm] {
-                                     vm->selectNone();
-                                 }},
-                                {QStringLiteral("Splits"),
-                                 [vm] {
-                                     vm->setRecordingFilter(Filter::splits);
-                                     vm->selectSplits();
-                                 }},
-                                {QStringLiteral("Singles"),
-                                 [vm] {
-                                     vm->setRecordingFilter(Filter::singles);
-                                     vm->selectSingles();
-                                 }}},
-                               m_head);
-    m_search = new QVSearchField(QStringLiteral("Search"), m_head);
-    m_head->trailing()->addWidget(m_filters);
-    m_head->trailing()->addWidget(m_search);
-    column->addWidget(m_head);
-
-    m_list = new QListView(this);
-    plainList(m_list);
-    m_list->setMouseTracking(true);
-    m_model = new RecordingsListModel(m_viewModel, this);
-    m_list->setModel(m_model);
-    m_list->setItemDelegate(new RecordingRowDelegate(m_list));
-    column->addWidget(m_list, 1);
-
-    connect(m_list, &QListView::clicked, this,
-            [this](const QModelIndex& index) { m_model->toggle(index.row()); });
-    connect(m_search, &QVSearchField::textEdited, &m_viewModel,
-            &ConversionViewModel::setSearchText);
-    for (auto signal :
-         {&ConversionViewModel::listQueryChanged, &ConversionViewModel::groupsChanged}) {
-        connect(&m_viewModel, signal, this, &RecordingsListStandIn::refresh);
-    }
-    refresh();
-}
-
-void RecordingsListStandIn::refresh() {
-    using Filter = ConversionViewModel::RecordingFilter;
-    m_search->setText(m_viewModel.searchText());
-    const Filter filter = m_viewModel.recordingFilter();
-    m_filters->setActiveLabel(filter == Filter::all      ? QStringLiteral("All")
-                              : filter == Filter::splits ? QStringLiteral("Splits")
-                                                         : QStringLiteral("Singles"));
-    const qint64 groups = m_viewModel.groups().size();
-    const qint64 clips = m_viewModel.totalSegmentCount();
-    m_head->setCount(QStringLiteral("%1 recording%2 \u00b7 %3 clip%4")
-                         .arg(groups)
-                         .arg(groups == 1 ? "" : "s")
-                         .arg(clips)
-                         .arg(clips == 1 ? "" : "s"));
 }
 
 // --- output bar --------------------------------------------------------------------------
@@ -425,7 +354,10 @@ void FooterStandIn::paintEvent(QPaintEvent*) {
 MainWindowRegions MainWindowRegions::standIns() {
     MainWindowRegions regions;
     regions.recordingsList = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
-        return new RecordingsListStandIn(vm, parent);
+        auto* thumbnails = new ThumbnailManager(vm.queue().ffmpeg());
+        auto* list = new RecordingsList(vm, thumbnails, parent);
+        thumbnails->setParent(list);
+        return list;
     };
     regions.emptyState = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new EmptyStateView(vm, parent);

@@ -20,51 +20,27 @@ class EmptyStateView : public QWidget {
 public:
     EmptyStateView(ConversionViewModel& viewModel, QWidget* parent = nullptr);
     QVButton* chooseButton() const { return m_choose; }
+    // A folder is being dragged over the view.
+    bool isDropTargeted() const { return m_dropTargeted; }
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void setDropTargeted(bool targeted);
+
     ConversionViewModel& m_viewModel;
     QVButton* m_choose;
+    bool m_dropTargeted = false;
 };
 
 class ScanningStateView : public QWidget {
     Q_OBJECT
 public:
     explicit ScanningStateView(QWidget* parent = nullptr);
-};
-
-// Paints one recording row: selection box, name, badge, duration, size.
-class RecordingRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {400, 34};
-    }
-};
-
-class RecordingsListStandIn : public QWidget {
-    Q_OBJECT
-public:
-    RecordingsListStandIn(ConversionViewModel& viewModel, QWidget* parent = nullptr);
-    QVSearchField* searchField() const { return m_search; }
-    QVSegGroup* filterGroup() const { return m_filters; }
-    QListView* listView() const { return m_list; }
-    RecordingsListModel* model() const { return m_model; }
-
-private:
-    void refresh();
-
-    ConversionViewModel& m_viewModel;
-    QVSectionHead* m_head;
-    QVSegGroup* m_filters;
-    QVSearchField* m_search;
-    QListView* m_list;
-    RecordingsListModel* m_model;
 };
 
 class OutputBarStandIn : public QWidget {

@@ -233,8 +233,6 @@ TEST(MediaTime, AdditionKeepsPrecisionOrFailsVisibly) {
 }
 
 TEST(RecordGroup, IdentityFollowsTheFirstClip) {
-    RecordGroup empty;
-    EXPECT_NE(empty.id(), empty.id());
     RecordGroup group;
     group.clips = {djiClip(), djiClip()};
     EXPECT_EQ(group.id(), group.clips.first().id);
@@ -248,4 +246,14 @@ TEST(ClipParseError, StoredFormNeedsAllThreeKeys) {
     QJsonObject missing = error.toJson();
     missing.remove("errorMessage");
     EXPECT_FALSE(ClipParseError::fromJson(missing).ok());
+}
+
+TEST(RecordGroup, IdOfARecordingWithoutClipsIsStableAndFollowsItsIndex) {
+    RecordGroup empty;
+    empty.groupIndex = 4;
+    RecordGroup other;
+    other.groupIndex = 5;
+    EXPECT_FALSE(empty.id().isNull());
+    EXPECT_EQ(empty.id(), empty.id());
+    EXPECT_NE(empty.id(), other.id());
 }

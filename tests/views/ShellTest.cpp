@@ -2,6 +2,7 @@
 
 #include "MediaFixture.h"
 #include "Views/QuorvelApp.h"
+#include "Views/RecordingsList.h"
 #include "Views/StandInRegions.h"
 
 #include <QApplication>
@@ -15,27 +16,9 @@
 using MenuModel::Command;
 using State = MainWindow::RecordingsState;
 
+using ViewsTest::ShellFixture;
+
 namespace {
-
-struct ShellFixture {
-    QTemporaryDir settingsDir;
-    QueueTest::Fixture queueFixture;
-    std::unique_ptr<QueueManager> queue = queueFixture.open();
-    AppPreferences preferences{settingsDir.filePath("settings.ini")};
-    ViewsTest::ScriptedChooser chooser;
-    std::unique_ptr<QuorvelApp> shell;
-
-    explicit ShellFixture(ShellHooks hooks = {}) {
-        shell = std::make_unique<QuorvelApp>(*queue, preferences, std::move(hooks));
-        shell->setFolderChooser(&chooser);
-    }
-    ~ShellFixture() { QApplication::setPalette(QPalette()); }
-    MainWindow& window() { return shell->mainWindow(); }
-    bool waitForScan() {
-        QSignalSpy done(&shell->viewModel(), &ConversionViewModel::scanTaskFinished);
-        return done.wait(20000);
-    }
-};
 
 template <typename T> T* findIn(QWidget* root) {
     return root->findChild<T*>();
@@ -74,7 +57,7 @@ TEST(Shell, EndToEndFromChoosingACardToQueuedJobs) {
     EXPECT_EQ(f.window().sourceWell()->path(), card.root());
     EXPECT_TRUE(f.window().scanButton()->isEnabled());
     EXPECT_TRUE(f.shell->action(Command::find)->isEnabled());
-    auto* list = qobject_cast<RecordingsListStandIn*>(f.window().recordingsPage(State::list));
+    auto* list = qobject_cast<RecordingsList*>(f.window().recordingsPage(State::list));
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(f.shell->viewModel().selectedGroups().size(), 1); // the split

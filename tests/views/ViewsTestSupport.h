@@ -3,6 +3,10 @@
 #include "../app/AppTestSupport.h"
 
 #include "App/FolderChooser.h"
+#include "Views/QuorvelApp.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
 
 #include <QTest>
 
@@ -24,6 +28,27 @@ public:
         auto answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+};
+
+// The whole shell over a queue of its own, its folder requests scripted.
+struct ShellFixture {
+    QTemporaryDir settingsDir;
+    QueueTest::Fixture queueFixture;
+    std::unique_ptr<QueueManager> queue = queueFixture.open();
+    AppPreferences preferences{settingsDir.filePath("settings.ini")};
+    ViewsTest::ScriptedChooser chooser;
+    std::unique_ptr<QuorvelApp> shell;
+
+    explicit ShellFixture(ShellHooks hooks = {}) {
+        shell = std::make_unique<QuorvelApp>(*queue, preferences, std::move(hooks));
+        shell->setFolderChooser(&chooser);
+    }
+    ~ShellFixture() { QApplication::setPalette(QPalette()); }
+    MainWindow& window() { return shell->mainWindow(); }
+    bool waitForScan() {
+        QSignalSpy done(&shell->viewModel(), &ConversionViewModel::scanTaskFinished);
+        return done.wait(20000);
     }
 };
 
