@@ -16,6 +16,10 @@ enum class Symbol {
     xmarkCircleFill,
     checkmark,
     folder,
+    exclamationTriangleFill,
+    externalDriveExclamation,
+    chevronDown,
+    chevronRight,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.
