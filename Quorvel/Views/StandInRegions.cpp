@@ -1,6 +1,7 @@
 #include "Views/StandInRegions.h"
 
 #include "Queue/QueueManager.h"
+#include "Views/ConsoleSection.h"
 #include "Views/MainWindow.h"
 #include "Views/Models/RowFormatting.h"
 #include "Views/QueueFooter.h"
@@ -388,6 +389,9 @@ MainWindowRegions MainWindowRegions::standIns() {
     };
     regions.queueSection = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new QueueSectionStandIn(vm.queue(), parent);
+    };
+    regions.console = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
+        return new ConsoleSection(vm.queue(), parent);
     };
     regions.footer = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new QueueFooter(vm.queue(), {}, parent);
