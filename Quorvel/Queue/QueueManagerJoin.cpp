@@ -277,18 +277,9 @@ QueueManager::stitchTelemetry(ConversionJob job) {
     log(QStringLiteral("Stitching telemetry (.SRT) for ") + job.outputFileName() +
         QStringLiteral("…"));
     const auto relay = makeJobLogRelay(job.id);
-    const SRTStitcher::DurationProbe probe =
-        [](const QString& video) -> Result<std::int64_t, StreamParameterGuard::GuardError> {
-        auto probed = FFmpegWrapper::probeDurationMilliseconds(video);
-        if (!probed.ok()) {
-            return std::move(probed).error();
-        }
-        return std::int64_t(probed.value());
-    };
     QFuture<Result<std::optional<QString>, StreamParameterGuard::GuardError>> stitch =
-        QtConcurrent::run(&queueWorkPool(), [pieces, relay, probe] {
-            return SRTStitcher::stitchSidecars(pieces, relay, probe);
-        });
+        QtConcurrent::run(&queueWorkPool(),
+                          [pieces, relay] { return SRTStitcher::stitchSidecars(pieces, relay); });
     auto stitched = co_await stitch;
     auto skip = [this](const QString& reason) {
         log(QStringLiteral("SRT stitch skipped (telemetry only, video unaffected): ") + reason);
