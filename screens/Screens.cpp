@@ -1,11 +1,12 @@
 // Opens the real main window offscreen on a card it generates, brings it into
-// each state (empty, scanning, a scanned card, queue running, queue finished)
+// each state (empty, scanning, a scanned card, queue running, queue finished, console open)
 // in the light and the dark appearance, and writes one PNG per state into the
 // folder given as the first argument.
 
 #include "App/AppPreferences.h"
 #include "Core/BundledToolResolver.h"
 #include "Queue/QueueManager.h"
+#include "Views/ConsoleSection.h"
 #include "Views/QuorvelApp.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
@@ -146,6 +147,10 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "queue-running-" + appearance);
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
+        if (auto* console = window.findChild<ConsoleSection*>()) {
+            console->setOpen(true);
+            shoot(window, out, "console-open-" + appearance);
+        }
         window.close();
 
         // Watch folders: empty, then two folders, the second switched off

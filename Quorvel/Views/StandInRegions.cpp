@@ -1,9 +1,11 @@
 #include "Views/StandInRegions.h"
 
 #include "Queue/QueueManager.h"
+#include "Views/ConsoleSection.h"
 #include "Views/MainWindow.h"
 #include "Views/Models/RowFormatting.h"
 #include "Views/RecordingsList.h"
+#include "Views/QueueFooter.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -298,57 +300,6 @@ QueueSectionStandIn::QueueSectionStandIn(QueueManager& queue, QWidget* parent)
     count();
 }
 
-// --- footer ------------------------------------------------------------------------------
-
-FooterStandIn::FooterStandIn(QueueManager& queue, QWidget* parent)
-    : QWidget(parent), m_queue(queue) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(12);
-    m_summary = text(QString(), Palette::Role::textSecondary, systemFont(12), this);
-    m_outcome = new QVQueueOutcomeBar(this);
-    m_outcome->setMaximumWidth(260);
-    m_start = new QVButton(QStringLiteral("Start"), QVButton::Kind::primary, true, this);
-    row->addWidget(m_summary);
-    row->addWidget(m_outcome, 1);
-    row->addStretch(1);
-    row->addWidget(m_start);
-    connect(m_start, &QAbstractButton::clicked, this, [this] {
-        if (m_queue.isProcessing()) {
-            m_queue.stopAll();
-        } else {
-            m_queue.startProcessing(false);
-        }
-    });
-    connect(&m_queue, &QueueManager::jobsChanged, this, &FooterStandIn::refresh);
-    connect(&m_queue, &QueueManager::isProcessingChanged, this, &FooterStandIn::refresh);
-    refresh();
-}
-
-void FooterStandIn::refresh() {
-    const bool running = m_queue.isProcessing();
-    m_start->setText(running ? QStringLiteral("Stop") : QStringLiteral("Start"));
-    m_start->setKind(running ? QVButton::Kind::stop : QVButton::Kind::primary);
-    m_start->setEnabled(running || m_queue.pendingJobCount() > 0);
-    const double total = double(m_queue.jobs().size());
-    const int done = m_queue.completedJobCount();
-    const int failed = m_queue.failedJobCount();
-    m_outcome->setSegments(total > 0 ? QList<BarSegment>{{done / total, Palette::green()},
-                                                         {failed / total, Palette::red()}}
-                                     : QList<BarSegment>{});
-    m_summary->setText(QStringLiteral("%1 pending \u00b7 %2 done \u00b7 %3 failed")
-                           .arg(m_queue.pendingJobCount())
-                           .arg(done)
-                           .arg(failed));
-}
-
-void FooterStandIn::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::overlay(0.03, palette()));
-    painter.setPen(Palette::overlaySubtle(palette()));
-    painter.drawLine(rect().topLeft(), rect().topRight());
-}
-
 // --- the stand-in regions ----------------------------------------------------------------
 
 MainWindowRegions MainWindowRegions::standIns() {
@@ -371,8 +322,11 @@ MainWindowRegions MainWindowRegions::standIns() {
     regions.queueSection = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new QueueSectionStandIn(vm.queue(), parent);
     };
+    regions.console = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
+        return new ConsoleSection(vm.queue(), parent);
+    };
     regions.footer = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
-        return new FooterStandIn(vm.queue(), parent);
+        return new QueueFooter(vm.queue(), {}, parent);
     };
     return regions;
 }

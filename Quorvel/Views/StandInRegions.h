@@ -88,21 +88,3 @@ private:
     QVSectionHead* m_head;
     QListView* m_list;
 };
-
-class FooterStandIn : public QWidget {
-    Q_OBJECT
-public:
-    FooterStandIn(QueueManager& queue, QWidget* parent = nullptr);
-    QVButton* startButton() const { return m_start; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void refresh();
-
-    QueueManager& m_queue;
-    QVButton* m_start;
-    QVText* m_summary;
-    QVQueueOutcomeBar* m_outcome;
-};

@@ -145,6 +145,42 @@ void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& co
         path.addEllipse(at(8, 8), 2.3 * unit, 2.3 * unit);
         painter.drawPath(path);
         break;
+    case Symbol::exclamationTriangleFill: {
+        // A filled triangle with the mark cut out of it.
+        QPainterPath triangle;
+        triangle.moveTo(at(8, 1.5));
+        triangle.lineTo(at(15, 14));
+        triangle.lineTo(at(1, 14));
+        triangle.closeSubpath();
+        QPainterPath mark;
+        mark.moveTo(at(8, 5.5));
+        mark.lineTo(at(8, 9.5));
+        mark.moveTo(at(8, 11.8));
+        mark.lineTo(at(8, 11.9));
+        QPainterPathStroker stroker;
+        stroker.setWidth(1.6 * unit);
+        stroker.setCapStyle(Qt::RoundCap);
+        painter.fillPath(triangle.subtracted(stroker.createStroke(mark)), color);
+        break;
+    }
+    case Symbol::externalDriveExclamation:
+        painter.drawRoundedRect(QRectF(at(1.5, 7), at(11, 13.5)), unit, unit);
+        painter.drawLine(at(3.5, 11), at(5, 11));
+        painter.drawLine(at(13.5, 2), at(13.5, 9));
+        painter.drawLine(at(13.5, 12.5), at(13.5, 12.6));
+        break;
+    case Symbol::chevronDown:
+        path.moveTo(at(3.5, 6));
+        path.lineTo(at(8, 10.5));
+        path.lineTo(at(12.5, 6));
+        painter.drawPath(path);
+        break;
+    case Symbol::chevronRight:
+        path.moveTo(at(6, 3.5));
+        path.lineTo(at(10.5, 8));
+        path.lineTo(at(6, 12.5));
+        painter.drawPath(path);
+        break;
     }
     painter.restore();
 }

@@ -21,6 +21,10 @@ enum class Symbol {
     trash,
     externaldrive,
     eyeWarning,
+    exclamationTriangleFill,
+    externalDriveExclamation,
+    chevronDown,
+    chevronRight,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.
