@@ -1,27 +1,11 @@
 #include "Views/Models/RecordingsSummary.h"
 
+#include "App/ConversionViewModel.h"
+
 namespace RecordingsSummary {
-namespace {
-
-bool isSpaceOrTab(QChar c) {
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-} // namespace
-
+// The list's search: the same trimmed text the view model filters by.
 std::optional<QString> activeSearch(const QString& searchText) {
-    qsizetype start = 0;
-    qsizetype end = searchText.size();
-    while (start < end && isSpaceOrTab(searchText.at(start))) {
-        ++start;
-    }
-    while (end > start && isSpaceOrTab(searchText.at(end - 1))) {
-        --end;
-    }
-    if (start == end) {
-        return std::nullopt;
-    }
-    return searchText.mid(start, end - start);
+    return nonEmptyTrimmed(searchText);
 }
 
 QString subtitle(const Counts& counts) {
