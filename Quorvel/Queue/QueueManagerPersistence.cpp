@@ -93,6 +93,11 @@ void QueueManager::loadQueue() {
     m_jobs = std::move(kept);
     emit jobsChanged();
     m_restoredJobCount = pendingJobCount();
+    m_restoredJobIds.clear();
+    for (const ConversionJob& job : m_jobs) {
+        if (job.status.type() == JobStatus::Type::pending)
+            m_restoredJobIds.insert(job.id);
+    }
     if (m_jobs.isEmpty()) {
         return;
     }
@@ -237,4 +242,16 @@ std::optional<ConversionJob> QueueManager::activeJob() const {
         }
     }
     return std::nullopt;
+}
+
+void QueueManager::clearRestoredPendingJobs() {
+    // Jobs added or admitted in this run are not the banner's to clear.
+    const qsizetype removed = m_jobs.removeIf([this](const ConversionJob& job) {
+        return job.status.type() == JobStatus::Type::pending && m_restoredJobIds.contains(job.id);
+    });
+    m_restoredJobIds.clear();
+    if (removed == 0)
+        return;
+    emit jobsChanged();
+    saveQueue();
 }

@@ -8,9 +8,11 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -339,6 +341,39 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->restore();
 }
 
+// --- restore banner ------------------------------------------------------------------------
+
+RestoreBanner::RestoreBanner(QWidget* parent) : QWidget(parent) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+    m_sentence = new QVText(QString(), Palette::Role::textSecondary, systemFont(11), this);
+    m_clearPending =
+        new QVButton(QStringLiteral("Clear pending"), QVButton::Kind::ghost, false, this);
+    m_dismiss = new QVButton(QStringLiteral("Dismiss"), QVButton::Kind::ghost, false, this);
+    row->addWidget(m_sentence);
+    row->addStretch(1);
+    row->addWidget(m_clearPending);
+    row->addWidget(m_dismiss);
+    connect(m_clearPending, &QAbstractButton::clicked, this, &RestoreBanner::clearPendingRequested);
+    connect(m_dismiss, &QAbstractButton::clicked, this, &RestoreBanner::dismissRequested);
+}
+
+QString RestoreBanner::sentence(int count) {
+    return QStringLiteral("Restored ") + QString::asprintf("%lld", qlonglong(count)) +
+           QStringLiteral(" job") + (count == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" from last session");
+}
+
+void RestoreBanner::setCount(int count) {
+    m_sentence->setText(sentence(count));
+}
+
+void RestoreBanner::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::surfaceRaised(palette()));
+}
+
 // --- section ---------------------------------------------------------------------------------
 
 QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
@@ -363,6 +398,18 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
         Palette::Role::textTertiary, systemFont(12), this);
     m_empty->setContentsMargins(16, 18, 16, 18);
     column->addWidget(m_empty, 0, Qt::AlignTop | Qt::AlignLeft);
+
+    m_banner = new RestoreBanner(this);
+    column->addWidget(m_banner);
+    connect(m_banner, &RestoreBanner::dismissRequested, this, [this] {
+        m_bannerDismissed = true;
+        refresh();
+    });
+    connect(m_banner, &RestoreBanner::clearPendingRequested, this, [this] {
+        m_bannerDismissed = true;
+        m_queue.clearRestoredPendingJobs();
+        refresh();
+    });
 
     m_list = new QListView(this);
     m_list->setFrameShape(QFrame::NoFrame);
@@ -405,6 +452,8 @@ void QueueSection::refresh() {
     m_clearFinished->setVisible(m_queue.completedJobCount() + m_queue.failedJobCount() >= 1);
     m_clearQueue->setVisible(jobs >= 1);
     m_empty->setVisible(jobs == 0);
+    m_banner->setCount(m_queue.restoredJobCount());
+    m_banner->setVisible(jobs > 0 && m_queue.restoredJobCount() >= 1 && !m_bannerDismissed);
     m_list->setVisible(jobs > 0);
     if (m_queue.isProcessing())
         m_ticker.start();
@@ -482,8 +531,8 @@ bool QueueSection::eventFilter(QObject* watched, QEvent* event) {
             tip = VerificationPresenter::seal(job->verificationStatus, job->isDeepVerifying).help;
         if (!tip.isEmpty()) {
             // Outside text shows as it is.
-            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), tip.toHtmlEscaped(),
-                               m_list->viewport());
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               Qt::convertFromPlainText(tip), m_list->viewport());
             return true;
         }
     }

@@ -71,6 +71,31 @@ private:
     StatusTint m_tint;
 };
 
+// Tells that jobs came back from the previous run, with a way to clear
+// those still pending and a way to hide the notice.
+class RestoreBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit RestoreBanner(QWidget* parent = nullptr);
+    void setCount(int count);
+    static QString sentence(int count);
+    QVText* sentenceText() const { return m_sentence; }
+    QVButton* clearPendingButton() const { return m_clearPending; }
+    QVButton* dismissButton() const { return m_dismiss; }
+
+signals:
+    void clearPendingRequested();
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVText* m_sentence;
+    QVButton* m_clearPending;
+    QVButton* m_dismiss;
+};
+
 // The queue in the main window: the header with the job count and the
 // clearing buttons, then the hint of an empty queue or the list of rows.
 class QueueSection : public QWidget {
@@ -82,6 +107,7 @@ public:
     QVButton* clearFinishedButton() const { return m_clearFinished; }
     QVButton* clearQueueButton() const { return m_clearQueue; }
     QVText* emptyHint() const { return m_empty; }
+    RestoreBanner* restoreBanner() const { return m_banner; }
     QListView* listView() const { return m_list; }
     QueueModel* model() const { return m_model; }
     QueueRowDelegate* delegate() const { return m_delegate; }
@@ -102,6 +128,8 @@ private:
     QVButton* m_clearFinished;
     QVButton* m_clearQueue;
     QVText* m_empty;
+    RestoreBanner* m_banner;
+    bool m_bannerDismissed = false;
     QListView* m_list;
     QueueModel* m_model;
     QueueRowDelegate* m_delegate;

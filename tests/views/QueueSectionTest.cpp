@@ -186,3 +186,57 @@ TEST(QueueSection, OnlyPendingJobsAimedElsewhereAreMarked) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(QueueSection, RestoreBannerClearsOnlyTheRestoredJobsStillPending) {
+    EXPECT_EQ(RestoreBanner::sentence(1), "Restored 1 job from last session");
+    EXPECT_EQ(RestoreBanner::sentence(0), "Restored 0 jobs from last session");
+    EXPECT_EQ(RestoreBanner::sentence(12), "Restored 12 jobs from last session");
+
+    AppTest::ViewModelFixture earlier;
+    earlier.queue->replaceJobs(
+        {job("restored", JobStatus::pending()), job("finished", JobStatus::completed())});
+    ASSERT_TRUE(earlier.queue->saveQueue());
+
+    QueueTest::Fixture& files = earlier.queueFixture;
+    std::unique_ptr<QueueManager> queue = files.open();
+    ASSERT_EQ(queue->restoredJobCount(), 1);
+    ConversionViewModel vm(*queue);
+    QueueSection section(vm);
+    section.show();
+    ASSERT_TRUE(section.restoreBanner()->isVisible());
+    EXPECT_EQ(section.restoreBanner()->sentenceText()->text(), "Restored 1 job from last session");
+
+    QList<ConversionJob> jobs = queue->jobs();
+    jobs.append(job("added now", JobStatus::pending()));
+    queue->replaceJobs(jobs);
+    QTest::mouseClick(section.restoreBanner()->clearPendingButton(), Qt::LeftButton);
+    QStringList left;
+    for (const ConversionJob& j : queue->jobs())
+        left.append(j.outputFileName());
+    // Finished jobs are not carried over a restart; the job added now stays.
+    EXPECT_EQ(left, QStringList{"added now.mp4"});
+    EXPECT_FALSE(section.restoreBanner()->isVisible());
+    // The clearing was saved.
+    EXPECT_EQ(files.open()->jobs().size(), 1);
+}
+
+TEST(QueueSection, DismissHidesTheBannerAndKeepsEveryJob) {
+    AppTest::ViewModelFixture earlier;
+    earlier.queue->replaceJobs({job("a", JobStatus::pending()), job("b", JobStatus::pending())});
+    ASSERT_TRUE(earlier.queue->saveQueue());
+    std::unique_ptr<QueueManager> queue = earlier.queueFixture.open();
+    ConversionViewModel vm(*queue);
+    QueueSection section(vm);
+    section.show();
+    EXPECT_EQ(section.restoreBanner()->sentenceText()->text(), "Restored 2 jobs from last session");
+    QTest::mouseClick(section.restoreBanner()->dismissButton(), Qt::LeftButton);
+    EXPECT_FALSE(section.restoreBanner()->isVisible());
+    EXPECT_EQ(queue->jobs().size(), 2);
+    queue->clearQueue();
+    queue->replaceJobs({job("c", JobStatus::pending())});
+    EXPECT_FALSE(section.restoreBanner()->isVisible());
+}
+
+} // namespace
