@@ -52,35 +52,46 @@ QStringList readStrings(JsonReader& reader, const QString& key) {
 
 } // namespace
 
+SourceIdentity SourceIdentity::fromStatus(const struct stat& status) {
+    return SourceIdentity{FileIdentity::fromStatus(status), FileStabilityGate::sampleOf(status)};
+}
+
 void ConversionJob::captureSourceIdentities() {
-    QHash<QString, FileIdentity> identities;
-    for (const DJIClip& clip : clips) {
+    QHash<QString, SourceIdentity> identities;
+    for (DJIClip& clip : clips) {
         const QString key = sourceKey(clip.videoFilePath);
-        if (const auto identity = FileIdentity::ofPath(key)) {
-            identities.insert(key, *identity);
+        struct stat status {};
+        if (key.isEmpty() ||
+            !FileIdentity::lstatSucceeded(QFile::encodeName(key).constData(), status)) {
+            continue;
+        }
+        const SourceIdentity identity = SourceIdentity::fromStatus(status);
+        identities.insert(key, identity);
+        if (!clip.recordedFileSize) {
+            clip.recordedFileSize = identity.sample.size;
         }
     }
     sourceIdentities = identities;
 }
 
 std::optional<QString> ConversionJob::firstChangedSource() const {
-    if (sourceIdentities.isEmpty()) {
-        return std::nullopt;
-    }
     for (const DJIClip& clip : clips) {
         const QString key = sourceKey(clip.videoFilePath);
         const auto recorded = sourceIdentities.constFind(key);
-        if (recorded == sourceIdentities.cend()) {
-            continue;
+        const bool identified = recorded != sourceIdentities.cend();
+        if (!identified && (!sourceIdentities.isEmpty() || !clip.recordedFileSize)) {
+            continue; // nothing was recorded to compare with
         }
         struct stat status {};
         if (FileIdentity::lstatResult(QFile::encodeName(key).constData(), status) != 0) {
-            if (errno == ENOENT || errno == ENOTDIR) {
+            if (identified && (errno == ENOENT || errno == ENOTDIR)) {
                 return lastPathComponent(key);
             }
             continue;
         }
-        if (FileIdentity::fromStatus(status) != *recorded) {
+        const bool changed = identified ? SourceIdentity::fromStatus(status) != *recorded
+                                        : qint64(status.st_size) != *clip.recordedFileSize;
+        if (changed) {
             return lastPathComponent(key);
         }
     }

@@ -3,6 +3,7 @@
 #include "Core/ConversionSettings.h"
 #include "Core/DJIClip.h"
 #include "Core/FileIdentity.h"
+#include "Core/FileStabilityGate.h"
 #include "Core/JobStatus.h"
 #include "Core/JsonReader.h"
 #include "Core/SourceTargetResult.h"
@@ -20,6 +21,18 @@
 #include <QUuid>
 
 #include <optional>
+
+// A source video as it was when its job was queued: which file (device and
+// inode), its size and its modification time, from one lstat. A piece copied
+// over in place or a card swapped in the same reader keeps the first but not
+// the others.
+struct SourceIdentity {
+    FileIdentity file;
+    FileStabilityGate::Sample sample;
+
+    bool operator==(const SourceIdentity&) const = default;
+    static SourceIdentity fromStatus(const struct stat& status);
+};
 
 // One queued join: a recording's pieces, its output options and destination,
 // its state, the outcome of verifying its output, and the folder bookmarks and
@@ -64,15 +77,19 @@ struct ConversionJob {
     bool isFinishing = false;
     // Run time only: each source video's identity by path, taken when the job
     // was added in this run. A job read from the queue file has none.
-    QHash<QString, FileIdentity> sourceIdentities;
+    QHash<QString, SourceIdentity> sourceIdentities;
     // Outputs the queue published for this job.
     QStringList actualOutputPathStrings;
 
     // Records the identity (lstat: links are not followed) of every clip's
-    // video; a file that cannot be examined gets none and is never reported.
+    // video, and its size on a clip that has none recorded; a file that
+    // cannot be examined gets none and is never reported.
     void captureSourceIdentities();
-    // The file name of the first recorded source that is gone or is now a
-    // different file; a source that merely cannot be examined passes.
+    // The file name of the first recorded source that is gone, is now a
+    // different file, or has another size or modification time; a source
+    // that merely cannot be examined passes. A job without identities (one
+    // restored from the queue file) compares each piece's size with the size
+    // recorded when it was scanned, where one was. Reads the file system.
     std::optional<QString> firstChangedSource() const;
 
     QList<QUrl> actualOutputURLs() const;

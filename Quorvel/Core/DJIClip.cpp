@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 
 qint64 DJIClip::fileSize() const {
+    if (recordedFileSize) {
+        return *recordedFileSize;
+    }
     // Follows a symbolic link: the bytes that count are those the tools will read.
     struct stat status {};
     if (::stat(QFile::encodeName(videoFilePath).constData(), &status) != 0) {
@@ -32,6 +35,7 @@ QJsonObject DJIClip::toJson() const {
         object.insert(QStringLiteral("family"), DJIFilenameParser::cameraFamilyText(family));
     }
     JsonForm::insertIfPresent(object, QStringLiteral("recordingNumber"), recordingNumber);
+    JsonForm::insertIfPresent(object, QStringLiteral("fileSizeBytes"), recordedFileSize);
     JsonForm::insertIfPresent(object, QStringLiteral("creationDate"), creationDate);
     JsonForm::insertIfPresent(object, QStringLiteral("cameraModel"), cameraModel);
     JsonForm::insertIfPresent(object, QStringLiteral("streamInfo"), streamInfo);
@@ -62,6 +66,7 @@ Decoded<DJIClip> DJIClip::fromJson(const QJsonObject& object) {
         clip.family = DJIFilenameParser::cameraFamilyFromStoredText(*family);
     }
     clip.recordingNumber = reader.optionalInt64(QStringLiteral("recordingNumber"));
+    clip.recordedFileSize = reader.optionalInt64(QStringLiteral("fileSizeBytes"));
     if (!reader.ok()) {
         return reader.error();
     }
@@ -77,6 +82,7 @@ size_t qHash(const DJIClip& clip, size_t seed) noexcept {
     seed = qHashOptional(clip.filenameTimestamp, seed);
     seed = qHashMulti(seed, clip.stem, clip.family);
     seed = qHashOptional(clip.recordingNumber, seed);
+    seed = qHashOptional(clip.recordedFileSize, seed);
     seed = qHashOptional(clip.creationDate, seed);
     seed = qHashOptional(clip.cameraModel, seed);
     seed = qHashMulti(seed, clip.durationValue, clip.durationTimescale);

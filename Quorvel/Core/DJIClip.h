@@ -36,8 +36,14 @@ struct DJIClip {
 
     MediaTime duration() const { return MediaTime{durationValue, durationTimescale}; }
 
-    // The video file's size now; 0 when it cannot be read (gone, unmounted,
-    // no permission). Never fails.
+    // The video file's size in bytes as the scan read it (lstat), kept with
+    // the clip so that views and estimates answer from memory, and so that a
+    // restored job can tell a piece that changed since it was scanned.
+    std::optional<qint64> recordedFileSize;
+
+    // The recorded size; for a clip without one (made before sizes were
+    // recorded) the file's size now, 0 when it cannot be read (gone,
+    // unmounted, no permission). Never fails.
     qint64 fileSize() const;
 
     QJsonObject toJson() const;

@@ -27,6 +27,18 @@ namespace {
 
 const QString kChangedWhileReading = QStringLiteral("File changed while reading metadata");
 const QString kInvalidDuration = QStringLiteral("Could not read a valid duration");
+const QString kNotRegularFile =
+    QStringLiteral("Not a regular file (a pipe or device named like a video)");
+
+// A pipe or device is never handed to ffprobe: opening a pipe waits for a
+// writer that may never come, and a device may never end. Folders and what
+// cannot be read at all are left to the probe, which fails at once.
+bool isPipeOrDevice(const QString& path) {
+    struct stat status {};
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 &&
+           (S_ISFIFO(status.st_mode) || S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode) ||
+            S_ISSOCK(status.st_mode));
+}
 
 // Discovery waits on the file system and on ffprobe, either of which can hang
 // on a dead card or network mount. A whole scan holds its thread for minutes,
@@ -357,6 +369,10 @@ Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataPro
             fail(*video.badName);
             continue;
         }
+        if (isPipeOrDevice(video.path)) {
+            fail(kNotRegularFile);
+            continue;
+        }
         const std::optional<WatchFileGeneration> before = fileGeneration(video.path);
         Result<ProbedMetadata, QString> probed =
             metadataProbe ? metadataProbe(video.path) : probeMetadataBlocking(video.path);
@@ -406,6 +422,7 @@ Discovery discoverBlocking(const QString& root, const MetadataProbe& metadataPro
         clip.durationValue = metadata.duration.value;
         clip.durationTimescale = metadata.duration.timescale;
         clip.streamInfo = metadata.streamInfo;
+        clip.recordedFileSize = before->sample.size;
         clips.append(clip);
         result.metadataGenerations.insert(video.path, *before);
         sizes.insert(video.path, before->sample.size);

@@ -4,16 +4,18 @@
 
 #include <QMutex>
 #include <QMutexLocker>
-#include <QProcess>
+
+#include <optional>
+#include <stop_token>
 
 // What the join's ffmpeg run and cancel() share. Kept apart from the
 // FFmpegWrapper object so that a run outliving its wrapper never touches freed
 // memory: handlers hold it weakly, and a released wrapper reads as "not cancelling".
 struct FFmpegWrapper::RunnerState {
     QMutex cancelLock;
-    // The join's registered process; cleared by cancel() and by the run before
-    // the process object goes away.
-    QProcess* currentProcess = nullptr;
+    // The stop of the join's registered tool run; cleared by cancel() and by
+    // the run when it has ended.
+    std::optional<std::stop_source> currentRun;
     bool isCancelling = false;
 
     bool cancelling() {

@@ -1,12 +1,11 @@
 #include "Media/FFmpegWrapper.h"
 
 #include "Media/FFmpegRunnerState.h"
+#include "Media/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
 #include <QStringDecoder>
-
-#include <qcoro/qcoroprocess.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,7 +30,7 @@ void postLog(const FFmpegWrapper::LogHandler& log, const QString& line) {
 }
 
 // Everything one run collects from standard error. All its handlers run on the
-// thread that owns the process, so it needs no lock of its own.
+// thread that runs the tool, one after another, so it needs no lock of its own.
 struct OutputCollector {
     // Stateful: a character split across two chunks is decoded whole.
     QStringDecoder decoder{QStringDecoder::Utf8};
@@ -83,9 +82,10 @@ void handleStderrChunk(const QByteArray& bytes, OutputCollector& collector,
     });
 }
 
-// Registers the process for cancel(), unless a cancel already arrived: then the
-// process must not start at all.
-bool registerProcess(const std::weak_ptr<FFmpegWrapper::RunnerState>& weak, QProcess* process) {
+// Registers the run for cancel(), unless a cancel already arrived: then the
+// tool must not start at all.
+bool registerRun(const std::weak_ptr<FFmpegWrapper::RunnerState>& weak,
+                 const std::stop_source& run) {
     const auto state = weak.lock();
     if (!state) {
         return true;
@@ -94,16 +94,14 @@ bool registerProcess(const std::weak_ptr<FFmpegWrapper::RunnerState>& weak, QPro
     if (state->isCancelling) {
         return false;
     }
-    state->currentProcess = process;
+    state->currentRun = run;
     return true;
 }
 
-void unregisterProcess(const std::weak_ptr<FFmpegWrapper::RunnerState>& weak, QProcess* process) {
+void unregisterRun(const std::weak_ptr<FFmpegWrapper::RunnerState>& weak) {
     if (const auto state = weak.lock()) {
         QMutexLocker locker(&state->cancelLock);
-        if (state->currentProcess == process) {
-            state->currentProcess = nullptr;
-        }
+        state->currentRun.reset();
     }
 }
 
@@ -124,56 +122,47 @@ QCoro::Task<Result<Done, FFmpegWrapper::RunError>>
 runFFmpegProcess(QString executable, QStringList arguments, FFmpegRunHandlers handlers) {
     using FFmpegError = FFmpegWrapper::FFmpegError;
 
-    QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    // Standard output is never used; the null device keeps the tool from ever
-    // blocking on a full pipe.
-    process.setStandardOutputFile(QProcess::nullDevice());
-    auto collector = std::make_shared<OutputCollector>();
-    QObject::connect(&process, &QProcess::readyReadStandardError, &process,
-                     [&process, collector, handlers] {
-                         handleStderrChunk(process.readAllStandardError(), *collector, handlers);
-                     });
-
-    if (!registerProcess(handlers.runner, &process)) {
+    std::stop_source stop;
+    if (!registerRun(handlers.runner, stop)) {
         postLog(handlers.log, QStringLiteral("FFmpeg not started: the join was cancelled"));
         co_return runFailure(FFmpegError::cancelled());
     }
     postLog(handlers.log, QStringLiteral("Starting process: ") + executable);
 
-    // Waits only for the exec to succeed or fail, which the system reports at once.
-    process.start(QIODevice::ReadOnly);
-    const bool started = process.waitForStarted(-1);
-    if (!started) {
-        unregisterProcess(handlers.runner, &process);
-        const QString description = process.errorString();
-        postLog(handlers.log, QStringLiteral("Failed to start process: ") + description);
-        co_return runFailure(FFmpegWrapper::LaunchError{description});
-    }
-    postLog(handlers.log, QStringLiteral("Process started with PID: %1").arg(process.processId()));
-    // A cancel from another thread may have come between registration and the start.
-    if (isCancelling(handlers.runner)) {
-        process.terminate();
-    }
-    if (process.state() != QProcess::NotRunning) {
-        auto wrapped = qCoro(process);
-        QCoro::Task<bool> finished = wrapped.waitForFinished(std::chrono::milliseconds(-1));
-        co_await finished;
-    }
-    // Whatever the tool wrote last belongs to its error output.
-    handleStderrChunk(process.readAllStandardError(), *collector, handlers);
-    unregisterProcess(handlers.runner, &process);
+    // Standard output is never used and goes to the null device; standard
+    // error is read as it comes, on the run's thread.
+    auto collector = std::make_shared<OutputCollector>();
+    ToolRun::Request request;
+    request.program = executable;
+    request.arguments = arguments;
+    request.stop = stop.get_token();
+    request.onStandardError = [collector, handlers](const QByteArray& chunk) {
+        handleStderrChunk(chunk, *collector, handlers);
+    };
+    request.onStarted = [log = handlers.log](qint64 pid) {
+        postLog(log, QStringLiteral("Process started with PID: %1").arg(pid));
+    };
+    QCoro::Task<ToolRun::Outcome> running = ToolRun::start(request);
+    const ToolRun::Outcome run = co_await running;
+    unregisterRun(handlers.runner);
 
+    if (run.end == ToolRun::Outcome::End::notStarted) {
+        // A cancel from another thread came between registration and the start.
+        postLog(handlers.log, QStringLiteral("FFmpeg not started: the join was cancelled"));
+        co_return runFailure(FFmpegError::cancelled());
+    }
+    if (run.end == ToolRun::Outcome::End::failedToStart) {
+        postLog(handlers.log, QStringLiteral("Failed to start process: ") + run.failure);
+        co_return runFailure(FFmpegWrapper::LaunchError{run.failure});
+    }
     const bool cancelling = isCancelling(handlers.runner);
-    // After a signal, Qt reports the signal number as the exit code.
-    const int status = process.exitCode();
+    // After a signal, the signal number stands as the exit code.
+    const int status = run.exitCode;
     postLog(handlers.log, QStringLiteral("FFmpeg exit code: %1%2")
                               .arg(status)
                               .arg(cancelling ? QStringLiteral(" (cancelled)") : QString()));
     const QString output = collector->outputParts.join(QString());
-    if (process.exitStatus() == QProcess::NormalExit && status == 0) {
+    if (run.exitedWith(0)) {
         if (!handlers.failedDespiteSuccess || !handlers.failedDespiteSuccess(output)) {
             co_return RunResult(Done{});
         }
@@ -223,27 +212,13 @@ FFmpegWrapper::runFFmpeg(QString executable, QStringList arguments,
 }
 
 void FFmpegWrapper::cancel() {
-    {
-        QMutexLocker locker(&m_state->cancelLock);
-        m_state->isCancelling = true;
+    QMutexLocker locker(&m_state->cancelLock);
+    m_state->isCancelling = true;
+    // The run itself sends the signals and reaps the tool, on its own thread.
+    if (m_state->currentRun) {
+        m_state->currentRun->request_stop();
     }
-    {
-        QMutexLocker locker(&m_state->cancelLock);
-        if (QProcess* process = m_state->currentProcess) {
-            // Posted to the process's own thread, where QProcess may be used; the
-            // run clears the registration under this lock before the object
-            // goes, and a call still queued then is dropped with it.
-            QMetaObject::invokeMethod(
-                process,
-                [process] {
-                    if (process->state() != QProcess::NotRunning) {
-                        process->terminate();
-                    }
-                },
-                Qt::QueuedConnection);
-        }
-        m_state->currentProcess = nullptr;
-    }
+    m_state->currentRun.reset();
 }
 
 FFmpegWrapper::FFmpegOutputMetrics FFmpegWrapper::parseMetrics(const QString& text) {

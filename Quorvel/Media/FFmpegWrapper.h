@@ -9,6 +9,7 @@
 #include "Media/StreamParameterGuard.h"
 
 #include <QImage>
+#include <QJsonObject>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -113,7 +114,7 @@ public:
          MetricsHandler metricsHandler = {});
 
     // One frame as an image, scaled to the width; a null image on any problem
-    // or once `stop` is requested.
+    // or once `stop` is requested (the tool is then stopped and awaited).
     QCoro::Task<QImage> extractFrame(QString file, double atSeconds, qint64 maxWidth,
                                      std::stop_token stop = {});
 
@@ -145,6 +146,9 @@ public:
     // Reads ffprobe's "-show_format" JSON; the file name is used only in messages.
     static Result<qint64, StreamParameterGuard::GuardError>
     durationMillisecondsFromJson(const QByteArray& json, const QString& fileName);
+    // The same from the output already read as an object.
+    static Result<qint64, StreamParameterGuard::GuardError>
+    durationMillisecondsFromObject(const QJsonObject& document, const QString& fileName);
 
     struct RunnerState;
 

@@ -29,7 +29,13 @@ Result<qint64, GuardError> FFmpegWrapper::durationMillisecondsFromJson(const QBy
     if (!document.ok()) {
         return document.error();
     }
-    const QJsonValue format = document.value().value(QStringLiteral("format"));
+    return durationMillisecondsFromObject(document.value(), fileName);
+}
+
+Result<qint64, GuardError>
+FFmpegWrapper::durationMillisecondsFromObject(const QJsonObject& document,
+                                              const QString& fileName) {
+    const QJsonValue format = document.value(QStringLiteral("format"));
     if (!format.isObject()) {
         return GuardError::malformedProbeOutput(
             fileName + QStringLiteral(": the key \"format\" is missing or not an object"));

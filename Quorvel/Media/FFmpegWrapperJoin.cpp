@@ -65,24 +65,6 @@ bool readErrorOfInput(const QString& errorOutput, const QString& input) {
     return false;
 }
 
-struct TelemetryProbe {
-    std::optional<GuardError> error;
-    QList<SegmentStreamInfo> streams;
-};
-
-TelemetryProbe probeAll(const QStringList& segments) {
-    TelemetryProbe out;
-    for (const QString& path : segments) {
-        auto probed = StreamParameterGuard::probe(path);
-        if (!probed.ok()) {
-            out.error = std::move(probed).error();
-            return out;
-        }
-        out.streams.append(std::move(probed).value());
-    }
-    return out;
-}
-
 QCoro::Task<JoinResult>
 runJoin(std::weak_ptr<FFmpegWrapper::RunnerState> runner, std::optional<QString> ffmpeg,
         QStringList segments, QString output, std::optional<QString> creationTime,
@@ -121,48 +103,43 @@ runJoin(std::weak_ptr<FFmpegWrapper::RunnerState> runner, std::optional<QString>
     const QString name = QFileInfo(output).fileName();
     phase(0.0, n == 1 ? QStringLiteral("Preparing export…") : QStringLiteral("Preparing join…"));
 
-    if (n >= 2 && checkCompatibility) {
-        phase(0.05, QStringLiteral("Verifying segment compatibility…"));
+    // One probe of every piece serves both the compatibility guard and the
+    // telemetry layout; the pieces are probed side by side.
+    const bool guarding = n >= 2 && checkCompatibility;
+    std::optional<qint64> dataStreamIndex;
+    if (guarding || preserveTelemetry) {
+        if (guarding) {
+            phase(0.05, QStringLiteral("Verifying segment compatibility…"));
+        }
         // Futures and tasks are named before they are awaited: g++ 12 destroys
         // temporaries of a co_await expression twice.
-        QFuture<Result<Done, GuardError>> checking =
-            QtConcurrent::run(&blockingWorkPool(), [segments, log] {
-                return StreamParameterGuard::checkCompatibility(segments,
-                                                                [log](const QString& line) {
-                                                                    if (log) {
-                                                                        log(line);
-                                                                    }
-                                                                });
-            });
-        const Result<Done, GuardError> compatible = co_await checking;
-        if (!compatible.ok()) {
-            co_return joinFailure(compatible.error());
+        QFuture<Result<QList<SegmentStreamInfo>, GuardError>> probing = QtConcurrent::run(
+            &blockingWorkPool(), [segments] { return StreamParameterGuard::probeEach(segments); });
+        const Result<QList<SegmentStreamInfo>, GuardError> probed = co_await probing;
+        if (!probed.ok()) {
+            co_return joinFailure(probed.error());
+        }
+        if (guarding) {
+            const Result<Done, GuardError> compatible =
+                StreamParameterGuard::checkProbed(probed.value(), say);
+            if (!compatible.ok()) {
+                co_return joinFailure(compatible.error());
+            }
         }
         if (stoppedBeforeStart()) {
             co_return joinFailure(FFmpegError::cancelled());
         }
-    }
-
-    std::optional<qint64> dataStreamIndex;
-    if (preserveTelemetry) {
-        QFuture<TelemetryProbe> probing =
-            QtConcurrent::run(&blockingWorkPool(), [segments] { return probeAll(segments); });
-        const TelemetryProbe probed = co_await probing;
-        if (probed.error) {
-            co_return joinFailure(*probed.error);
+        if (preserveTelemetry) {
+            QStringList names;
+            for (const QString& path : segments) {
+                names << QFileInfo(path).fileName();
+            }
+            const auto index = FFmpegWrapper::telemetryStreamIndex(probed.value(), names);
+            if (!index.ok()) {
+                co_return joinFailure(index.error());
+            }
+            dataStreamIndex = index.value();
         }
-        if (stoppedBeforeStart()) {
-            co_return joinFailure(FFmpegError::cancelled());
-        }
-        QStringList names;
-        for (const QString& path : segments) {
-            names << QFileInfo(path).fileName();
-        }
-        const auto index = FFmpegWrapper::telemetryStreamIndex(probed.streams, names);
-        if (!index.ok()) {
-            co_return joinFailure(index.error());
-        }
-        dataStreamIndex = index.value();
     }
 
     const auto contents = FFmpegWrapper::concatListContents(segments);

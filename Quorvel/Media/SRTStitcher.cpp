@@ -2,10 +2,12 @@
 
 #include "Media/FFmpegWrapper.h"
 #include "Media/SidecarFile.h"
+#include "Media/ToolRun.h"
 
 #include <QFileInfo>
 
 #include <limits>
+#include <vector>
 
 namespace SRTStitcher {
 namespace {
@@ -20,14 +22,26 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) {
     return sum;
 }
 
-} // namespace
+using DurationResult = Result<std::int64_t, StreamParameterGuard::GuardError>;
 
+DurationResult probedDuration(const QString& video) {
+    auto probed = FFmpegWrapper::probeDurationMilliseconds(video);
+    if (!probed.ok()) {
+        return std::move(probed).error();
+    }
+    return std::int64_t(probed.value());
+}
+
+// The stitch itself, given each piece's duration by its position; a failed
+// duration ends it at that piece, with what was logged before it.
 Result<std::optional<QString>, StreamParameterGuard::GuardError>
-stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& probeDuration) {
+stitchWith(const QList<Piece>& pieces, const Log& log,
+           const std::function<DurationResult(qsizetype)>& durationOf) {
     QList<Segment> segments;
     bool anySidecar = false;
-    for (const Piece& piece : pieces) {
-        auto duration = probeDuration(piece.videoPath);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece& piece = pieces.at(i);
+        auto duration = durationOf(i);
         if (!duration.ok()) {
             return std::move(duration).error();
         }
@@ -56,16 +70,22 @@ stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& 
     return std::optional(SRTParser::serialize(stitched));
 }
 
+} // namespace
+
+Result<std::optional<QString>, StreamParameterGuard::GuardError>
+stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& probeDuration) {
+    return stitchWith(pieces, log,
+                      [&](qsizetype i) { return probeDuration(pieces.at(i).videoPath); });
+}
+
 Result<std::optional<QString>, StreamParameterGuard::GuardError>
 stitchSidecars(const QList<Piece>& pieces, const Log& log) {
-    return stitchSidecars(pieces, log, [](const QString& video) {
-        auto probed = FFmpegWrapper::probeDurationMilliseconds(video);
-        if (!probed.ok()) {
-            return Result<std::int64_t, StreamParameterGuard::GuardError>(
-                std::move(probed).error());
-        }
-        return Result<std::int64_t, StreamParameterGuard::GuardError>(std::int64_t(probed.value()));
+    // ffprobe measures the pieces side by side before the cues are read.
+    std::vector<std::optional<DurationResult>> durations(size_t(pieces.size()));
+    ToolRun::forEachConcurrently(pieces.size(), [&](qsizetype i) {
+        durations[size_t(i)] = probedDuration(pieces.at(i).videoPath);
     });
+    return stitchWith(pieces, log, [&](qsizetype i) { return *durations[size_t(i)]; });
 }
 
 SRTParser::Document stitch(const QList<Segment>& segments) {

@@ -37,12 +37,14 @@ using DurationProbe =
     std::function<Result<std::int64_t, StreamParameterGuard::GuardError>(const QString&)>;
 
 // The stitched sidecar text, or nothing when no piece had a readable sidecar.
-// A failed duration probe ends the stitch with its error; an unreadable
-// sidecar costs only its own cues. Blocks while it probes: run it off the
-// GUI thread. The log is called on the calling thread.
+// A failed duration probe ends the stitch with its error (the first piece's,
+// in order); an unreadable sidecar costs only its own cues. The pieces are
+// probed side by side first. Blocks while it probes: run it off the GUI
+// thread. The log is called on the calling thread.
 Result<std::optional<QString>, StreamParameterGuard::GuardError>
 stitchSidecars(const QList<Piece>& pieces, const Log& log);
-// The same with another duration probe in place of ffprobe's.
+// The same with another duration probe in place of ffprobe's, called one
+// piece at a time, in order, on the calling thread.
 Result<std::optional<QString>, StreamParameterGuard::GuardError>
 stitchSidecars(const QList<Piece>& pieces, const Log& log, const DurationProbe& probeDuration);
 

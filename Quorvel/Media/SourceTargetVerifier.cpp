@@ -61,11 +61,6 @@ SourceTargetVerifier::SourceTargetVerifier() = default;
 
 SourceTargetVerifier::~SourceTargetVerifier() = default;
 
-QProcess* SourceTargetVerifier::currentProcess() const {
-    QMutexLocker locker(&m_cancelLock);
-    return m_currentProcess.data();
-}
-
 std::optional<QString> SourceTargetVerifier::ffprobe() const {
     return m_toolResolver.url(BundledToolResolver::Tool::ffprobe);
 }
@@ -337,36 +332,18 @@ QStringList SourceTargetVerifier::hashOutputArguments() {
             QStringLiteral("-")};
 }
 
-QStringList SourceTargetVerifier::streamEntryArguments(const QString& stream,
-                                                       const QString& entries,
-                                                       const QString& file) {
+QStringList SourceTargetVerifier::countPacketsArguments(const QString& stream,
+                                                        const QString& file) {
     return {QStringLiteral("-v"),
             QStringLiteral("error"),
             QStringLiteral("-select_streams"),
             stream,
+            QStringLiteral("-count_packets"),
             QStringLiteral("-show_entries"),
-            entries,
+            QStringLiteral("stream=nb_read_packets"),
             QStringLiteral("-of"),
             QStringLiteral("csv=p=0"),
             file};
-}
-
-QStringList SourceTargetVerifier::countPacketsArguments(const QString& stream,
-                                                        const QString& file) {
-    QStringList arguments =
-        streamEntryArguments(stream, QStringLiteral("stream=nb_read_packets"), file);
-    arguments.insert(4, QStringLiteral("-count_packets"));
-    return arguments;
-}
-
-QStringList SourceTargetVerifier::sumPacketBytesArguments(const QString& stream,
-                                                          const QString& file) {
-    return streamEntryArguments(stream, QStringLiteral("packet=size"), file);
-}
-
-QStringList SourceTargetVerifier::streamDurationArguments(const QString& stream,
-                                                          const QString& file) {
-    return streamEntryArguments(stream, QStringLiteral("stream=duration"), file);
 }
 
 QStringList SourceTargetVerifier::timecodeTagArguments(const QString& file) {

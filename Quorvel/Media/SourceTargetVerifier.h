@@ -5,12 +5,11 @@
 #include "Core/SourceTargetResult.h"
 #include "Core/VerificationCheck.h"
 #include "Media/FFmpegWrapper.h"
+#include "Media/ToolRun.h"
 
 #include <QCoroTask>
 #include <QList>
 #include <QMutex>
-#include <QPointer>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -24,12 +23,14 @@
 // then hashes every kept stream of the pieces and of the output with ffmpeg's
 // stream-copy MD5 hash. Nothing here throws: every problem becomes a check.
 //
-// Tools run one at a time. Their standard output goes to an owner-only
-// temporary file that is read once the tool has ended and then removed;
-// standard error goes to the null device. Blocking probes (the stream probe,
-// the duration probe) run on the pool for blocking media work, so the
-// coroutines stay on the caller's thread, which must run an event loop, and
-// never block it.
+// The fast tier reads each file once: one ffprobe run per file lists every
+// packet (stream and size) with the streams and the format, and every number
+// the checks compare comes from those runs. The files are read side by side
+// (ToolRun::maxConcurrentRuns at once), and so are the two hash runs. Tool
+// output goes to an owner-only temporary file that is read once the tool has
+// ended and then removed; standard error goes to the null device. Tools run on
+// ToolRun's threads, so the coroutines stay on the caller's thread, which must
+// run an event loop, and never block it.
 class SourceTargetVerifier {
 public:
     // What one verification is given.
@@ -104,18 +105,55 @@ public:
     // Runs a tool directly (no shell), standard output captured in a temporary file.
     QCoro::Task<CapturedOutput> runCapturingStdout(QString executable, QStringList arguments);
 
-    // Probes; each answers its unknown value when ffprobe cannot be found.
-    QCoro::Task<qint64> countPackets(QString file, QString stream);
-    QCoro::Task<QList<qint64>> countPackets(QStringList files, QString stream);
-    QCoro::Task<qint64> sumPacketBytes(QString file, QString stream);
-    QCoro::Task<QList<qint64>> sumPacketBytes(QStringList files, QString stream);
-    QCoro::Task<std::optional<qint64>> streamDurationMilliseconds(QString file, QString stream);
     struct TimecodeTag {
         std::optional<QString> tag;
         bool probeRan = false;
         bool operator==(const TimecodeTag&) const = default;
     };
+    // Answers "did not run" when ffprobe cannot be found.
     QCoro::Task<TimecodeTag> outputTimecodeTag(QString file);
+
+    // What one packet-reading ffprobe run (measureArguments) tells about one
+    // file. Every number is unknown (-1 or absent) when the run failed or its
+    // output could not be read.
+    struct FileMeasure {
+        // The run's exit status; -1 when it could not start or crashed.
+        int status = -1;
+        bool read = false; // exited 0 and printed a readable document
+        struct Stream {
+            qint64 index = -1;
+            QString codecType;
+            std::optional<qint64> durationMilliseconds;
+            std::optional<QString> timecode;
+            qint64 packets = 0;
+            qint64 packetBytes = 0;
+            bool operator==(const Stream&) const = default;
+        };
+        QList<Stream> streams;
+        std::optional<qint64> durationMilliseconds; // the container's
+        // The stream facts, as StreamParameterGuard::probe reads them.
+        std::optional<StreamParameterGuard::SegmentStreamInfo> info;
+
+        static FileMeasure fromOutput(int status, const QByteArray& json, const QString& fileName);
+        // The stream an ffprobe stream specifier picks: "v:0" the first video
+        // stream, "a:0" the first audio stream, a bare number an absolute index.
+        const Stream* select(const QString& selector) const;
+        // As the per-stream probes count: -1 when the stream is not there;
+        // bytes are -1 also when the stream has no packet.
+        qint64 packetCount(const QString& selector) const;
+        qint64 packetBytes(const QString& selector) const;
+        std::optional<qint64> streamDurationMilliseconds(const QString& selector) const;
+        // The first stream timecode tag that is not blank; probeRan is `read`.
+        TimecodeTag timecodeTag() const;
+
+        bool operator==(const FileMeasure&) const = default;
+    };
+    // Reads every packet once ("-show_entries packet=stream_index,size") and
+    // prints the streams and the format beside them, as compact JSON.
+    static QStringList measureArguments(const QString& file);
+    // One such run per file, side by side; the measures in the files' order,
+    // each unknown when there is no ffprobe.
+    QCoro::Task<QList<FileMeasure>> measureFiles(QStringList files);
 
     // Check steps.
     QCoro::Task<VerificationCheck> checkReadability(QString output, Log log = {});
@@ -167,25 +205,27 @@ public:
 
     // The probe argument lists (the file's path is the last argument).
     static QStringList countPacketsArguments(const QString& stream, const QString& file);
-    static QStringList sumPacketBytesArguments(const QString& stream, const QString& file);
-    static QStringList streamDurationArguments(const QString& stream, const QString& file);
     static QStringList timecodeTagArguments(const QString& file);
 
-    // The process a verification is running at the moment, if any.
-    QProcess* currentProcess() const;
+    // The process ids of the tools a verification is running at the moment.
+    QList<qint64> currentProcesses() const;
 
 private:
-    // "-v error -select_streams <stream> -show_entries <entries> -of csv=p=0 <file>".
-    static QStringList streamEntryArguments(const QString& stream, const QString& entries,
-                                            const QString& file);
     // Stream copy into ffmpeg's MD5 stream-hash muxer on standard output.
     static QStringList hashOutputArguments();
-    // The standard output of an ffprobe run that exited 0; nothing when there
-    // is no ffprobe or the run failed.
-    QCoro::Task<std::optional<QString>> probeText(QStringList arguments);
-    // One probe per file, one after the other, in order.
-    using FileProbe = QCoro::Task<qint64> (SourceTargetVerifier::*)(QString, QString);
-    QCoro::Task<QList<qint64>> eachFile(QStringList files, QString stream, FileProbe probe);
+    // A run of the tool with standard output into a private file, its process
+    // id listed in currentProcesses() while it runs.
+    ToolRun::Request capturingRequest(const QString& executable, const QStringList& arguments);
+    void forgetProcesses(const QList<ToolRun::Outcome>& outcomes);
+    static CapturedOutput captured(const ToolRun::Outcome& outcome);
+    // The measures of the output and of every piece (in piece order), read side by side.
+    struct Measures {
+        FileMeasure output;
+        QList<FileMeasure> sources;
+    };
+    static VerificationCheck readabilityVerdict(int status, const Log& log);
+    static VerificationCheck timecodeVerdict(const QString& applied, const TimecodeTag& tag,
+                                             const Log& log);
 
     // An optional "+" or "-" and ASCII digits that fit 64 bits; nothing else.
     static std::optional<qint64> readDecimal(const QString& text);
@@ -197,14 +237,12 @@ private:
         bool ok = false;
     };
     QCoro::Task<OutputProbe> probeStreams(QString file);
-    QCoro::Task<std::optional<qint64>> probeDuration(QString file);
-    QCoro::Task<VerificationCheck> checkDuration(SourceTargetInput input, qint64* outputMs);
-    QCoro::Task<VerificationCheck> checkAVDrift(SourceTargetInput input, qint64 outputMs,
-                                                double tolerance);
+    static VerificationCheck durationCheck(const Measures& measures, double tolerance);
+    static VerificationCheck driftCheck(const FileMeasure& output, double tolerance);
     std::optional<QString> ffprobe() const;
 
     mutable QMutex m_cancelLock;
-    QPointer<QProcess> m_currentProcess;
+    QList<qint64> m_currentProcesses;
     bool m_isCancelling = false;
     BundledToolResolver m_toolResolver;
     FFmpegWrapper m_ffmpeg;

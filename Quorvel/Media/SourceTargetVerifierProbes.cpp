@@ -1,23 +1,20 @@
 #include "Media/SourceTargetVerifier.h"
 
 #include "Media/BlockingWorkPool.h"
-#include "Media/ExclusiveTempFile.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 
 #include <QCoroFuture>
-#include <QCoroProcess>
-#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QStringDecoder>
 #include <QtConcurrent>
 
 #include <cmath>
 
-#include <fcntl.h>
-#include <unistd.h>
-
-// Running the probes: one tool at a time, standard output into a private
+// Running the tools: through ToolRun, standard output into a private
 // temporary file that is read after the tool has ended.
 
 namespace {
@@ -31,151 +28,113 @@ QString decodeUtf8(const QByteArray& bytes) {
     return text;
 }
 
+// Seconds as ffprobe prints them, to milliseconds; nothing unless above 0.
+std::optional<qint64> secondsText(const QJsonValue& value) {
+    bool ok = false;
+    const double seconds = value.toString().trimmed().toDouble(&ok);
+    if (!value.isString() || !ok || !std::isfinite(seconds) || seconds <= 0) {
+        return std::nullopt;
+    }
+    return qint64(std::llround(seconds * 1000.0));
+}
+
+// A packet's size: text in ffprobe's JSON, a number in other writers' hands.
+std::optional<qint64> sizeOf(const QJsonValue& value) {
+    if (value.isString()) {
+        bool ok = false;
+        const qint64 size = value.toString().toLongLong(&ok);
+        return ok && size >= 0 ? std::optional(size) : std::nullopt;
+    }
+    const double number = value.toDouble(-1);
+    if (!value.isDouble() || number < 0 || std::trunc(number) != number || number > 9.0e15) {
+        return std::nullopt;
+    }
+    return qint64(number);
+}
+
 } // namespace
+
+ToolRun::Request SourceTargetVerifier::capturingRequest(const QString& executable,
+                                                        const QStringList& arguments) {
+    ToolRun::Request request;
+    request.program = executable;
+    request.arguments = arguments;
+    // Created exclusively and owner-only: nothing planted in the shared
+    // temporary folder can stand in for it. Removed on every path.
+    request.standardOutput = ToolRun::Capture::privateFile;
+    request.privateFilePrefix = QStringLiteral("quorvel-verify-stdout-");
+    request.onStarted = [this](qint64 pid) {
+        QMutexLocker locker(&m_cancelLock);
+        m_currentProcesses.append(pid);
+    };
+    return request;
+}
+
+void SourceTargetVerifier::forgetProcesses(const QList<ToolRun::Outcome>& outcomes) {
+    QMutexLocker locker(&m_cancelLock);
+    for (const ToolRun::Outcome& outcome : outcomes) {
+        m_currentProcesses.removeOne(outcome.pid);
+    }
+}
+
+SourceTargetVerifier::CapturedOutput
+SourceTargetVerifier::captured(const ToolRun::Outcome& outcome) {
+    return CapturedOutput{decodeUtf8(outcome.standardOutput), outcome.status()};
+}
+
+QList<qint64> SourceTargetVerifier::currentProcesses() const {
+    QMutexLocker locker(&m_cancelLock);
+    return m_currentProcesses;
+}
 
 QCoro::Task<SourceTargetVerifier::CapturedOutput>
 SourceTargetVerifier::runCapturingStdout(QString executable, QStringList arguments) {
-    // Created exclusively and owner-only: nothing planted in the shared
-    // temporary folder can stand in for it. Removed on every path.
-    auto created = ExclusiveTempFile::create(QStringLiteral("quorvel-verify-stdout-"));
-    if (!created.ok()) {
-        co_return CapturedOutput{QString(), -1};
-    }
-    ExclusiveTempFile capture = std::move(created).value();
-    const int outputFd =
-        ::open(QFile::encodeName(capture.path()).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (outputFd < 0) {
-        co_return CapturedOutput{QString(), -1};
-    }
-
-    QProcess process;
-    process.setProgram(executable);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    // Standard output goes straight into the already opened private file.
-    process.setChildProcessModifier([outputFd] { ::dup2(outputFd, STDOUT_FILENO); });
-
-    {
-        QMutexLocker locker(&m_cancelLock);
-        m_currentProcess = &process;
-    }
-    process.start();
-    // Only the exec itself is awaited here, which is immediate; a program
-    // that cannot start emits no signal an awaiter could wait for.
-    const bool started = process.waitForStarted(-1);
-    if (!started) {
-        ::close(outputFd);
-        QMutexLocker locker(&m_cancelLock);
-        m_currentProcess = nullptr;
-        co_return CapturedOutput{QString(), -1};
-    }
-    co_await qCoro(process).waitForFinished(-1);
-    const int status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-
-    ::close(outputFd);
-    QByteArray bytes;
-    QFile reader(capture.path());
-    if (reader.open(QIODevice::ReadOnly)) {
-        bytes = reader.readAll();
-    }
-    reader.close();
-    capture.remove();
-    {
-        QMutexLocker locker(&m_cancelLock);
-        m_currentProcess = nullptr;
-    }
-    co_return CapturedOutput{decodeUtf8(bytes), status};
-}
-
-QCoro::Task<std::optional<QString>> SourceTargetVerifier::probeText(QStringList arguments) {
-    const auto tool = ffprobe();
-    if (!tool) {
-        co_return std::nullopt;
-    }
-    auto running = runCapturingStdout(*tool, arguments);
-    const CapturedOutput run = co_await std::move(running);
-    if (run.status != 0) {
-        co_return std::nullopt;
-    }
-    co_return run.text;
-}
-
-QCoro::Task<qint64> SourceTargetVerifier::countPackets(QString file, QString stream) {
-    auto probing = probeText(countPacketsArguments(stream, file));
-    const std::optional<QString> text = co_await std::move(probing);
-    co_return text ? readDecimal(text->trimmed()).value_or(-1) : -1;
-}
-
-QCoro::Task<QList<qint64>> SourceTargetVerifier::countPackets(QStringList files, QString stream) {
-    return eachFile(files, stream, &SourceTargetVerifier::countPackets);
-}
-
-QCoro::Task<QList<qint64>> SourceTargetVerifier::eachFile(QStringList files, QString stream,
-                                                          FileProbe probe) {
-    QList<qint64> numbers;
-    for (const QString& file : files) {
-        auto probing = (this->*probe)(file, stream);
-        const qint64 number = co_await std::move(probing);
-        numbers.append(number);
-    }
-    co_return numbers;
-}
-
-QCoro::Task<qint64> SourceTargetVerifier::sumPacketBytes(QString file, QString stream) {
-    auto probing = probeText(sumPacketBytesArguments(stream, file));
-    const std::optional<QString> text = co_await std::move(probing);
-    if (!text) {
-        co_return -1;
-    }
-    qint64 sum = 0;
-    bool anyNumber = false;
-    for (const QString& line : text->split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        // A packet that carries side data (AAC priming, for one) is printed
-        // as "338," with its empty side-data section after the comma; its
-        // size still counts, or an honest join would not add up.
-        if (const auto size = readDecimal(trimBlanks(line.section(QLatin1Char(','), 0, 0)))) {
-            sum += *size;
-            anyNumber = true;
-        }
-    }
-    co_return anyNumber ? sum : -1;
-}
-
-QCoro::Task<QList<qint64>> SourceTargetVerifier::sumPacketBytes(QStringList files, QString stream) {
-    return eachFile(files, stream, &SourceTargetVerifier::sumPacketBytes);
-}
-
-QCoro::Task<std::optional<qint64>>
-SourceTargetVerifier::streamDurationMilliseconds(QString file, QString stream) {
-    auto probing = probeText(streamDurationArguments(stream, file));
-    const std::optional<QString> text = co_await std::move(probing);
-    if (!text) {
-        co_return std::nullopt;
-    }
-    bool ok = false;
-    const double seconds = text->trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(seconds) || seconds <= 0) {
-        co_return std::nullopt;
-    }
-    co_return qint64(std::llround(seconds * 1000.0));
+    QCoro::Task<ToolRun::Outcome> running = ToolRun::start(capturingRequest(executable, arguments));
+    const ToolRun::Outcome outcome = co_await running;
+    forgetProcesses({outcome});
+    co_return captured(outcome);
 }
 
 QCoro::Task<SourceTargetVerifier::TimecodeTag>
 SourceTargetVerifier::outputTimecodeTag(QString file) {
-    auto probing = probeText(timecodeTagArguments(file));
-    const std::optional<QString> text = co_await std::move(probing);
-    if (!text) {
+    const auto tool = ffprobe();
+    if (!tool) {
         co_return TimecodeTag{std::nullopt, false};
     }
-    for (const QString& line : text->split(QLatin1Char('\n'))) {
+    auto running = runCapturingStdout(*tool, timecodeTagArguments(file));
+    const CapturedOutput run = co_await std::move(running);
+    if (run.status != 0) {
+        co_return TimecodeTag{std::nullopt, false};
+    }
+    for (const QString& line : run.text.split(QLatin1Char('\n'))) {
         const QString value = trimBlanks(line);
         if (!value.isEmpty()) {
             co_return TimecodeTag{value, true};
         }
     }
     co_return TimecodeTag{std::nullopt, true};
+}
+
+QCoro::Task<QList<SourceTargetVerifier::FileMeasure>>
+SourceTargetVerifier::measureFiles(QStringList files) {
+    const auto tool = ffprobe();
+    if (!tool) {
+        co_return QList<FileMeasure>(files.size());
+    }
+    QList<ToolRun::Request> requests;
+    for (const QString& file : files) {
+        requests.append(capturingRequest(*tool, measureArguments(file)));
+    }
+    QCoro::Task<QList<ToolRun::Outcome>> running = ToolRun::startEach(requests);
+    const QList<ToolRun::Outcome> outcomes = co_await running;
+    forgetProcesses(outcomes);
+    QList<FileMeasure> measures;
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const ToolRun::Outcome& outcome = outcomes.at(i);
+        measures.append(FileMeasure::fromOutput(outcome.status(), outcome.standardOutput,
+                                                QFileInfo(files.at(i)).fileName()));
+    }
+    co_return measures;
 }
 
 QCoro::Task<SourceTargetVerifier::OutputProbe> SourceTargetVerifier::probeStreams(QString file) {
@@ -189,12 +148,122 @@ QCoro::Task<SourceTargetVerifier::OutputProbe> SourceTargetVerifier::probeStream
     co_return OutputProbe{probe.value(), true};
 }
 
-QCoro::Task<std::optional<qint64>> SourceTargetVerifier::probeDuration(QString file) {
-    QFuture<Result<qint64, StreamParameterGuard::GuardError>> probing = QtConcurrent::run(
-        &blockingWorkPool(), [file] { return FFmpegWrapper::probeDurationMilliseconds(file); });
-    const auto duration = co_await probing;
-    if (!duration.ok()) {
-        co_return std::nullopt;
+SourceTargetVerifier::FileMeasure
+SourceTargetVerifier::FileMeasure::fromOutput(int status, const QByteArray& json,
+                                              const QString& fileName) {
+    FileMeasure measure;
+    measure.status = status;
+    if (status != 0) {
+        return measure;
     }
-    co_return duration.value();
+    const auto document = StreamParameterGuard::probeOutputObject(json, fileName);
+    if (!document.ok()) {
+        return measure;
+    }
+    const QJsonObject& root = document.value();
+    for (const QJsonValue& value : root.value(QStringLiteral("streams")).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QJsonValue index = object.value(QStringLiteral("index"));
+        if (!index.isDouble()) {
+            return measure;
+        }
+        Stream stream;
+        stream.index = qint64(index.toDouble());
+        stream.codecType = object.value(QStringLiteral("codec_type")).toString();
+        stream.durationMilliseconds = secondsText(object.value(QStringLiteral("duration")));
+        const QJsonValue timecode =
+            object.value(QStringLiteral("tags")).toObject().value(QStringLiteral("timecode"));
+        if (timecode.isString()) {
+            stream.timecode = timecode.toString();
+        }
+        measure.streams.append(stream);
+    }
+    for (const QJsonValue& value : root.value(QStringLiteral("packets")).toArray()) {
+        const QJsonObject packet = value.toObject();
+        const qint64 index = qint64(packet.value(QStringLiteral("stream_index")).toDouble(-1));
+        const std::optional<qint64> size = sizeOf(packet.value(QStringLiteral("size")));
+        // A packet that cannot be told apart would make every sum a guess.
+        if (!size) {
+            return measure;
+        }
+        for (Stream& stream : measure.streams) {
+            if (stream.index == index) {
+                ++stream.packets;
+                stream.packetBytes += *size;
+                break;
+            }
+        }
+    }
+    const auto duration = FFmpegWrapper::durationMillisecondsFromObject(root, fileName);
+    if (duration.ok()) {
+        measure.durationMilliseconds = duration.value();
+    }
+    const auto info = StreamParameterGuard::streamInfoFromObject(root, fileName);
+    if (info.ok()) {
+        measure.info = info.value();
+    }
+    measure.read = true;
+    return measure;
+}
+
+const SourceTargetVerifier::FileMeasure::Stream*
+SourceTargetVerifier::FileMeasure::select(const QString& selector) const {
+    if (!read) {
+        return nullptr;
+    }
+    QString type;
+    if (selector == QLatin1String("v:0")) {
+        type = QStringLiteral("video");
+    } else if (selector == QLatin1String("a:0")) {
+        type = QStringLiteral("audio");
+    }
+    const std::optional<qint64> index = type.isEmpty() ? readDecimal(selector) : std::nullopt;
+    for (const Stream& stream : streams) {
+        if (type.isEmpty() ? index && stream.index == *index : stream.codecType == type) {
+            return &stream;
+        }
+    }
+    return nullptr;
+}
+
+qint64 SourceTargetVerifier::FileMeasure::packetCount(const QString& selector) const {
+    const Stream* stream = select(selector);
+    return stream ? stream->packets : -1;
+}
+
+qint64 SourceTargetVerifier::FileMeasure::packetBytes(const QString& selector) const {
+    const Stream* stream = select(selector);
+    return stream && stream->packets > 0 ? stream->packetBytes : -1;
+}
+
+std::optional<qint64>
+SourceTargetVerifier::FileMeasure::streamDurationMilliseconds(const QString& selector) const {
+    const Stream* stream = select(selector);
+    return stream ? stream->durationMilliseconds : std::nullopt;
+}
+
+SourceTargetVerifier::TimecodeTag SourceTargetVerifier::FileMeasure::timecodeTag() const {
+    if (!read) {
+        return TimecodeTag{std::nullopt, false};
+    }
+    for (const Stream& stream : streams) {
+        const QString value = stream.timecode ? trimBlanks(*stream.timecode) : QString();
+        if (!value.isEmpty()) {
+            return TimecodeTag{value, true};
+        }
+    }
+    return TimecodeTag{std::nullopt, true};
+}
+
+QStringList SourceTargetVerifier::measureArguments(const QString& file) {
+    // An absolute path can be neither an option ("-…") nor a protocol ("name:…").
+    return {QStringLiteral("-v"),
+            QStringLiteral("error"),
+            QStringLiteral("-print_format"),
+            QStringLiteral("json=c=1"),
+            QStringLiteral("-show_entries"),
+            QStringLiteral("packet=stream_index,size"),
+            QStringLiteral("-show_streams"),
+            QStringLiteral("-show_format"),
+            QFileInfo(file).absoluteFilePath()};
 }

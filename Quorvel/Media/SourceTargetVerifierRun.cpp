@@ -30,26 +30,59 @@ void say(const SourceTargetVerifier::Log& log, const QString& line) {
 
 } // namespace
 
-QCoro::Task<VerificationCheck> SourceTargetVerifier::checkReadability(QString output, Log log) {
+VerificationCheck SourceTargetVerifier::readabilityVerdict(int status, const Log& log) {
     const QString label = QStringLiteral("Readability");
-    const auto tool = ffprobe();
+    if (status == 0) {
+        return CheckOutcome::pass().check(Kind::readability, label);
+    }
+    say(log, QStringLiteral("Readability gate failed (exit %1)").arg(status));
+    return CheckOutcome::fail(QStringLiteral("output is not readable (exit %1)").arg(status))
+        .check(Kind::readability, label);
+}
+
+namespace {
+
+// What the gate says before any tool runs: no ffprobe, or no output to read.
+std::optional<VerificationCheck> gateBeforeRunning(const std::optional<QString>& tool,
+                                                   const QString& output) {
+    const QString label = QStringLiteral("Readability");
     if (!tool) {
-        co_return CheckOutcome::fail(QStringLiteral("ffprobe binary not found"))
+        return SourceTargetVerifier::CheckOutcome::fail(QStringLiteral("ffprobe binary not found"))
             .check(Kind::readability, label);
     }
     if (!QFileInfo::exists(output)) {
-        co_return CheckOutcome::fail(QStringLiteral("output unavailable — ") +
-                                     QFileInfo(output).fileName())
+        return SourceTargetVerifier::CheckOutcome::fail(QStringLiteral("output unavailable — ") +
+                                                        QFileInfo(output).fileName())
             .check(Kind::readability, label);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<VerificationCheck> SourceTargetVerifier::checkReadability(QString output, Log log) {
+    const auto tool = ffprobe();
+    if (const auto refused = gateBeforeRunning(tool, output)) {
+        co_return *refused;
     }
     auto running = runCapturingStdout(*tool, countPacketsArguments(QStringLiteral("v:0"), output));
     const CapturedOutput run = co_await std::move(running);
-    if (run.status == 0) {
-        co_return CheckOutcome::pass().check(Kind::readability, label);
+    co_return readabilityVerdict(run.status, log);
+}
+
+VerificationCheck SourceTargetVerifier::timecodeVerdict(const QString& applied,
+                                                        const TimecodeTag& tag, const Log& log) {
+    const QString label = QStringLiteral("Timecode write-back");
+    if (!tag.probeRan) {
+        say(log, QStringLiteral("Timecode write-back: could not probe output timecode"));
+        return CheckOutcome::warn(QStringLiteral("could not read output timecode (probe failed)"))
+            .check(Kind::timecodeWriteback, label);
     }
-    say(log, QStringLiteral("Readability gate failed (exit %1)").arg(run.status));
-    co_return CheckOutcome::fail(QStringLiteral("output is not readable (exit %1)").arg(run.status))
-        .check(Kind::readability, label);
+    const CheckOutcome outcome = evaluateTimecodeWriteback(applied, tag.tag);
+    say(log,
+        QStringLiteral("Timecode write-back: ") +
+            (outcome.type == CheckOutcome::Type::pass ? QStringLiteral("match") : outcome.detail));
+    return outcome.check(Kind::timecodeWriteback, label);
 }
 
 QCoro::Task<std::optional<VerificationCheck>>
@@ -57,31 +90,16 @@ SourceTargetVerifier::checkTimecodeWriteback(SourceTargetInput input, Log log) {
     if (!input.appliedTimecode) {
         co_return std::nullopt;
     }
-    const QString label = QStringLiteral("Timecode write-back");
     auto probing = outputTimecodeTag(input.outputURL);
     const TimecodeTag tag = co_await std::move(probing);
-    if (!tag.probeRan) {
-        say(log, QStringLiteral("Timecode write-back: could not probe output timecode"));
-        co_return CheckOutcome::warn(
-            QStringLiteral("could not read output timecode (probe failed)"))
-            .check(Kind::timecodeWriteback, label);
-    }
-    const CheckOutcome outcome = evaluateTimecodeWriteback(*input.appliedTimecode, tag.tag);
-    say(log,
-        QStringLiteral("Timecode write-back: ") +
-            (outcome.type == CheckOutcome::Type::pass ? QStringLiteral("match") : outcome.detail));
-    co_return outcome.check(Kind::timecodeWriteback, label);
+    co_return timecodeVerdict(*input.appliedTimecode, tag, log);
 }
 
-QCoro::Task<VerificationCheck> SourceTargetVerifier::checkDuration(SourceTargetInput input,
-                                                                   qint64* outputMs) {
-    auto probingOutput = probeDuration(input.outputURL);
-    const qint64 output = (co_await std::move(probingOutput)).value_or(0);
+VerificationCheck SourceTargetVerifier::durationCheck(const Measures& measures, double tolerance) {
+    const qint64 output = measures.output.durationMilliseconds.value_or(0);
     QList<qint64> sources;
-    for (qsizetype i = 0; i < input.sourceSegments.size(); ++i) {
-        auto probing = probeDuration(input.sourceSegments.at(i));
-        const std::optional<qint64> ms = co_await std::move(probing);
-        sources.append(ms.value_or(-1));
+    for (const FileMeasure& source : measures.sources) {
+        sources.append(source.durationMilliseconds.value_or(-1));
     }
     qint64 shortest = 0;
     for (qint64 ms : sources) {
@@ -89,20 +107,14 @@ QCoro::Task<VerificationCheck> SourceTargetVerifier::checkDuration(SourceTargetI
             shortest = ms;
         }
     }
-    *outputMs = output;
-    co_return evaluateDuration(output, sources, shortest, frameTolerance(input))
+    return evaluateDuration(output, sources, shortest, tolerance)
         .check(Kind::duration, QStringLiteral("Duration"));
 }
 
-QCoro::Task<VerificationCheck>
-SourceTargetVerifier::checkAVDrift(SourceTargetInput input, qint64 outputMs, double tolerance) {
-    auto probingVideo = probeDuration(input.outputURL);
-    const std::optional<qint64> videoMs = co_await std::move(probingVideo);
-    const qint64 video = videoMs.value_or(outputMs);
-    auto probingAudio = streamDurationMilliseconds(input.outputURL, QStringLiteral("a:0"));
-    const std::optional<qint64> audioMs = co_await std::move(probingAudio);
-    const qint64 audio = audioMs.value_or(video);
-    co_return evaluateAVDrift(video, audio, tolerance)
+VerificationCheck SourceTargetVerifier::driftCheck(const FileMeasure& output, double tolerance) {
+    const qint64 video = output.durationMilliseconds.value_or(0);
+    const qint64 audio = output.streamDurationMilliseconds(QStringLiteral("a:0")).value_or(video);
+    return evaluateAVDrift(video, audio, tolerance)
         .check(Kind::avDrift, QStringLiteral("A/V drift"));
 }
 
@@ -110,35 +122,43 @@ QCoro::Task<QList<VerificationCheck>>
 SourceTargetVerifier::runFastChecks(SourceTargetInput input, Progress progress, Log log) {
     QList<VerificationCheck> checks;
 
-    auto gating = checkReadability(input.outputURL, log);
-    const VerificationCheck gate = co_await std::move(gating);
+    const auto tool = ffprobe();
+    if (const auto refused = gateBeforeRunning(tool, input.outputURL)) {
+        checks.append(*refused);
+        report(progress, 0.1);
+        co_return checks;
+    }
+    // One read of every file, side by side; the gate is the output's read.
+    QStringList files{input.outputURL};
+    files << input.sourceSegments;
+    auto measuring = measureFiles(files);
+    QList<FileMeasure> read = co_await std::move(measuring);
+    const Measures measures{read.takeFirst(), read};
+    const VerificationCheck gate = readabilityVerdict(measures.output.status, log);
     checks.append(gate);
     report(progress, 0.1);
     if (gate.severity == CheckSeverity::fail) {
         co_return checks;
     }
 
-    auto probing = probeStreams(input.outputURL);
-    const OutputProbe output = co_await std::move(probing);
-    const StreamPlan plan = keptStreams(input, output.info, output.ok);
+    const std::optional<StreamParameterGuard::SegmentStreamInfo>& outputInfo = measures.output.info;
+    const StreamPlan plan = keptStreams(input, outputInfo, outputInfo.has_value());
     const double tolerance = frameTolerance(input);
 
     const qsizetype n = plan.kept.size();
     for (qsizetype k = 0; k < n; ++k) {
         const KeptStream& stream = plan.kept.at(k);
-        auto countingOutput = countPackets(input.outputURL, stream.outputSelector);
-        const qint64 outputCount = co_await std::move(countingOutput);
-        auto countingSources = countPackets(input.sourceSegments, stream.sourceSelector);
-        const QList<qint64> sourceCounts = co_await std::move(countingSources);
+        QList<qint64> sourceCounts;
+        QList<qint64> sourceBytes;
+        for (const FileMeasure& source : measures.sources) {
+            sourceCounts.append(source.packetCount(stream.sourceSelector));
+            sourceBytes.append(source.packetBytes(stream.sourceSelector));
+        }
         checks.append(
-            evaluatePacketCounts(outputCount, sourceCounts)
+            evaluatePacketCounts(measures.output.packetCount(stream.outputSelector), sourceCounts)
                 .check(stream.countKind, QStringLiteral("Packet count (%1)").arg(stream.name)));
-        auto summingOutput = sumPacketBytes(input.outputURL, stream.outputSelector);
-        const qint64 outputBytes = co_await std::move(summingOutput);
-        auto summingSources = sumPacketBytes(input.sourceSegments, stream.sourceSelector);
-        const QList<qint64> sourceBytes = co_await std::move(summingSources);
         checks.append(
-            evaluatePacketBytes(outputBytes, sourceBytes)
+            evaluatePacketBytes(measures.output.packetBytes(stream.outputSelector), sourceBytes)
                 .check(stream.bytesKind, QStringLiteral("Packet bytes (%1)").arg(stream.name)));
         report(progress, 0.1 + 0.7 * double(k + 1) / double(n));
     }
@@ -146,22 +166,14 @@ SourceTargetVerifier::runFastChecks(SourceTargetInput input, Progress progress, 
     if (plan.telemetryCheck) {
         checks.append(*plan.telemetryCheck);
     }
-
-    qint64 outputMs = 0;
-    auto timing = checkDuration(input, &outputMs);
-    const VerificationCheck duration = co_await std::move(timing);
-    checks.append(duration);
-    checks.append(evaluateCodecParameters(input.sourceParams, output.info)
+    checks.append(durationCheck(measures, tolerance));
+    checks.append(evaluateCodecParameters(input.sourceParams, outputInfo)
                       .check(Kind::codecParams, QStringLiteral("Codec parameters")));
-    auto readingBack = checkTimecodeWriteback(input, log);
-    const std::optional<VerificationCheck> writeback = co_await std::move(readingBack);
-    if (writeback) {
-        checks.append(*writeback);
+    if (input.appliedTimecode) {
+        checks.append(timecodeVerdict(*input.appliedTimecode, measures.output.timecodeTag(), log));
     }
     if (input.hasAudio) {
-        auto drifting = checkAVDrift(input, outputMs, tolerance);
-        const VerificationCheck drift = co_await std::move(drifting);
-        checks.append(drift);
+        checks.append(driftCheck(measures.output, tolerance));
     }
 
     say(log, QStringLiteral("Fast verify: %1 checks, worst = %2")
@@ -246,16 +258,20 @@ QCoro::Task<VerificationCheck> SourceTargetVerifier::byteExactHashCheck(SourceTa
         maps = hashMapArguments(input.hasAudio, std::nullopt, std::nullopt);
     }
 
-    auto hashingSource = runCapturingStdout(*tool, sourceHashArguments(listPath, maps.source));
-    const CapturedOutput source = co_await std::move(hashingSource);
+    // Both sides are read at once; each run still reads its whole input.
+    QList<ToolRun::Request> runs{
+        capturingRequest(*tool, sourceHashArguments(listPath, maps.source)),
+        capturingRequest(*tool, outputHashArguments(input.outputURL, maps.output))};
+    QCoro::Task<QList<ToolRun::Outcome>> hashing = ToolRun::startEach(runs);
+    const QList<ToolRun::Outcome> outcomes = co_await hashing;
+    forgetProcesses(outcomes);
+    const CapturedOutput source = captured(outcomes.at(0));
+    const CapturedOutput target = captured(outcomes.at(1));
     if (source.status != 0) {
         co_return CheckOutcome::fail(
             QStringLiteral("source hash failed (exit %1)").arg(source.status))
             .check(Kind::hashMatch, label);
     }
-    auto hashingOutput =
-        runCapturingStdout(*tool, outputHashArguments(input.outputURL, maps.output));
-    const CapturedOutput target = co_await std::move(hashingOutput);
     if (target.status != 0) {
         co_return CheckOutcome::fail(
             QStringLiteral("output hash failed (exit %1)").arg(target.status))

@@ -1,14 +1,15 @@
 #include "Media/StreamParameterGuard.h"
 
 #include "Core/BundledToolResolver.h"
+#include "Media/ToolRun.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 
 #include <cmath>
+#include <vector>
 
 namespace StreamParameterGuard {
 
@@ -156,38 +157,52 @@ QStringList probeArguments(const QString& filePath) {
             QFileInfo(filePath).absoluteFilePath()};
 }
 
-Result<SegmentStreamInfo, GuardError> probe(const QString& filePath) {
+Result<SegmentStreamInfo, GuardError> probe(const QString& filePath, std::stop_token stop) {
     const QString fileName = QFileInfo(filePath).fileName();
-    const auto output = runFFprobe(probeArguments(filePath), fileName);
+    const auto output = runFFprobe(probeArguments(filePath), fileName, std::move(stop));
     if (!output.ok()) {
         return output.error();
     }
     return streamInfoFromJson(output.value(), fileName);
 }
 
-Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName) {
+Result<QList<SegmentStreamInfo>, GuardError> probeEach(const QStringList& filePaths) {
+    std::vector<std::optional<Result<SegmentStreamInfo, GuardError>>> probed(filePaths.size());
+    ToolRun::forEachConcurrently(filePaths.size(),
+                                 [&](qsizetype i) { probed[size_t(i)] = probe(filePaths.at(i)); });
+    QList<SegmentStreamInfo> infos;
+    infos.reserve(filePaths.size());
+    for (auto& result : probed) {
+        if (!result->ok()) {
+            return std::move(*result).error();
+        }
+        infos.append(std::move(*result).value());
+    }
+    return infos;
+}
+
+Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName,
+                                          std::stop_token stop) {
     const std::optional<QString> ffprobe =
         BundledToolResolver().url(BundledToolResolver::Tool::ffprobe);
     if (!ffprobe) {
         return GuardError::probeFailed(QStringLiteral("ffprobe binary not found"));
     }
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(*ffprobe, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1)) {
-        return GuardError::probeFailed(process.errorString());
+    ToolRun::Request request;
+    request.program = *ffprobe;
+    request.arguments = arguments;
+    request.standardOutput = ToolRun::Capture::memory;
+    request.stop = std::move(stop);
+    ToolRun::Outcome run = ToolRun::run(request);
+    if (run.end == ToolRun::Outcome::End::failedToStart) {
+        return GuardError::probeFailed(run.failure);
     }
-    // Standard output is buffered by QProcess while it waits, so the pipe never fills.
-    process.waitForFinished(-1);
-    const QByteArray output = process.readAllStandardOutput();
-    // After a signal Qt reports the signal number as the exit code.
-    const int status = process.exitCode();
-    if (process.exitStatus() != QProcess::NormalExit || status != 0) {
+    // A probe stopped before it started never ran: a failure like any other.
+    if (!run.exitedWith(0)) {
         return GuardError::probeFailed(
-            QStringLiteral("exit code %1 for %2").arg(status).arg(fileName));
+            QStringLiteral("exit code %1 for %2").arg(run.exitCode).arg(fileName));
     }
-    return output;
+    return std::move(run.standardOutput);
 }
 
 Result<QJsonObject, GuardError> probeOutputObject(const QByteArray& json, const QString& fileName) {
@@ -211,7 +226,11 @@ Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
     if (!parsed.ok()) {
         return parsed.error();
     }
-    const QJsonObject& root = parsed.value();
+    return streamInfoFromObject(parsed.value(), fileName);
+}
+
+Result<SegmentStreamInfo, GuardError> streamInfoFromObject(const QJsonObject& root,
+                                                           const QString& fileName) {
 
     ProbeReader reader;
     const QJsonValue streamsValue = root.value(QStringLiteral("streams"));
@@ -346,21 +365,21 @@ std::optional<QString> firstMismatch(const QList<SegmentStreamInfo>& infos) {
 
 Result<Done, GuardError> checkCompatibility(const QStringList& filePaths,
                                             const std::function<void(const QString&)>& log) {
-    QList<SegmentStreamInfo> infos;
-    infos.reserve(filePaths.size());
-    for (const QString& path : filePaths) {
-        auto probed = probe(path);
-        if (!probed.ok()) {
-            return std::move(probed).error();
-        }
-        infos.append(std::move(probed).value());
+    const auto probed = probeEach(filePaths);
+    if (!probed.ok()) {
+        return probed.error();
     }
+    return checkProbed(probed.value(), log);
+}
+
+Result<Done, GuardError> checkProbed(const QList<SegmentStreamInfo>& infos,
+                                     const std::function<void(const QString&)>& log) {
     if (const auto mismatch = firstMismatch(infos)) {
         log(QStringLiteral("Stream-parameter guard: REFUSED — ") + *mismatch);
         return GuardError::incompatible(*mismatch);
     }
     log(QStringLiteral("Stream-parameter guard: %1 segments are join-compatible")
-            .arg(filePaths.size()));
+            .arg(infos.size()));
     return Done{};
 }
 

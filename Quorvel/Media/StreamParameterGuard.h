@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <optional>
+#include <stop_token>
 
 // Probing a piece's streams with ffprobe and refusing joins whose pieces differ
 // in a parameter that a stream copy cannot reconcile. Stateless; every call
@@ -39,19 +40,28 @@ struct GuardError {
 QStringList probeArguments(const QString& filePath);
 
 // Runs ffprobe on the file and blocks the calling thread until it ends (no
-// time-out): run it off the GUI thread.
-Result<SegmentStreamInfo, GuardError> probe(const QString& filePath);
+// time-out): run it off the GUI thread. A stop ends the tool (see ToolRun).
+Result<SegmentStreamInfo, GuardError> probe(const QString& filePath, std::stop_token stop = {});
+
+// Probes every file, several side by side; the facts in the files' order, or
+// the error of the first file (in that order) whose probe failed.
+Result<QList<SegmentStreamInfo>, GuardError> probeEach(const QStringList& filePaths);
 
 // One blocking ffprobe run: its standard output, or probeFailed when there is
 // no ffprobe, it cannot start ("the system's text") or it exits non-zero
 // ("exit code N for <fileName>"). Standard error goes to the null device.
-Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName);
+Result<QByteArray, GuardError> runFFprobe(const QStringList& arguments, const QString& fileName,
+                                          std::stop_token stop = {});
 
 // Reads ffprobe's JSON output (from probeArguments) into the stream facts;
 // keys it does not know, such as the format's duration, are ignored. The
 // file name is used only in messages.
 Result<SegmentStreamInfo, GuardError> streamInfoFromJson(const QByteArray& json,
                                                          const QString& fileName);
+
+// The same from the output already read as an object.
+Result<SegmentStreamInfo, GuardError> streamInfoFromObject(const QJsonObject& root,
+                                                           const QString& fileName);
 
 // ffprobe's JSON output as an object, or malformedProbeOutput naming the file
 // and what is wrong with it.
@@ -61,9 +71,12 @@ Result<QJsonObject, GuardError> probeOutputObject(const QByteArray& json, const 
 // text shown to the user; nothing when all agree.
 std::optional<QString> firstMismatch(const QList<SegmentStreamInfo>& infos);
 
-// Probes every file in order, then refuses the join when they differ. The log
-// callback may be called from the calling thread.
+// Probes every file (probeEach), then refuses the join when they differ. The
+// log callback may be called from the calling thread.
 Result<Done, GuardError> checkCompatibility(const QStringList& filePaths,
                                             const std::function<void(const QString&)>& log);
+// The refusal of checkCompatibility on facts already probed, with its log lines.
+Result<Done, GuardError> checkProbed(const QList<SegmentStreamInfo>& infos,
+                                     const std::function<void(const QString&)>& log);
 
 } // namespace StreamParameterGuard

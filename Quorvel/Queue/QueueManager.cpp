@@ -6,6 +6,7 @@
 #include "Platform/IdleSleepInhibitor.h"
 #include "Queue/SpeedTracker.h"
 
+#include <QCoreApplication>
 #include <QDir>
 
 QueueManager::Services QueueManager::defaultServices() {
@@ -41,13 +42,19 @@ QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue w
                            QObject* parent)
     : QObject(parent), m_writeQueue(std::move(writeQueue)),
       m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
-      m_services(std::move(services)) {
+      m_services(std::move(services)), m_writer(std::make_unique<BackgroundFileWriter>()) {
+    connect(&m_store, &JobStore::changed, this, &QueueManager::jobsChanged);
+    if (QCoreApplication* application = QCoreApplication::instance()) {
+        connect(application, &QCoreApplication::aboutToQuit, this, &QueueManager::prepareForQuit);
+    }
     m_speedTracker = m_services.speedTracker ? m_services.speedTracker : &SpeedTracker::shared();
     locateQueueFile(storageDirectory);
     loadQueue();
 }
 
-QueueManager::~QueueManager() = default;
+QueueManager::~QueueManager() {
+    waitForSaves();
+}
 
 Result<Done, QueueFileError> QueueManager::defaultWriteQueue(const QByteArray& bytes,
                                                              const QString& path) {

@@ -4,8 +4,10 @@
 #include "Core/ProgressMetrics.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/SourceTargetVerifier.h"
+#include "Queue/BackgroundFileWriter.h"
 #include "Queue/ConversionEstimate.h"
 #include "Queue/FreeSpacePreflight.h"
+#include "Queue/JobStore.h"
 #include "Queue/QueueFileIO.h"
 #include "Queue/QueueRecoveryState.h"
 #include "Queue/SecurityScopedAccessResult.h"
@@ -21,6 +23,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -93,15 +96,24 @@ public:
                                                                        const QString& to);
 
     // --- the list of jobs -----------------------------------------------------
-    const QList<ConversionJob>& jobs() const { return m_jobs; }
+    const QList<ConversionJob>& jobs() const { return m_store.jobs(); }
+    // The list with its row-level change signals, for list models.
+    const JobStore& jobStore() const { return m_store; }
     // Replaces the whole list and announces it; the caller saves.
     void replaceJobs(QList<ConversionJob> jobs);
     // Changes one job in place and announces it; false when it is gone.
     bool updateJob(const QUuid& id, const std::function<void(ConversionJob&)>& change);
     std::optional<qsizetype> indexOfJob(const QUuid& id) const;
 
-    // Writes the whole list to "queue.json"; true when the file was written.
+    // Writes the whole list to "queue.json" now, after every save handed to
+    // the writer before it; true when the file was written.
     bool saveQueue();
+    // Hands a snapshot of the list to the writer thread, which encodes and
+    // writes saves in order and only the newest of a burst; a failure shows
+    // as the persistence error. False when the queue cannot be stored at all.
+    bool requestSave();
+    // Waits until every save handed to the writer is on disk.
+    void waitForSaves();
 
     int pendingJobCount() const;
     int completedJobCount() const;
@@ -204,6 +216,9 @@ public:
     // identities; saves. Starts a run only when autoStart is set. Returns the
     // save's result.
     bool addJob(ConversionJob job, bool autoStart = false);
+    // addJob for many jobs: one name pass, one insertion, one save. Returns
+    // whether the save was handed on (see requestSave).
+    bool addJobs(QList<ConversionJob> jobs, bool autoStart = false);
     // A running job (preparing or active) is never removed.
     void removeJob(const QUuid& id);
     void clearPendingJobs();
@@ -224,6 +239,14 @@ public:
     void startProcessing(bool automatic = false);
     // Stops the running join and cancels the current job and every pending one.
     void stopAll();
+    // The application is quitting (called on QCoreApplication::aboutToQuit):
+    // the running join is stopped as Stop stops it, its tool ends and its
+    // staging folder goes, but the job itself is left as an interrupted one,
+    // so the next start restores it as pending; no further job starts. Waits
+    // (running the event loop) for the run to end, then saves the queue and
+    // waits until the queue and the speed history are on disk.
+    void prepareForQuit();
+    bool isQuitting() const { return m_isQuitting; }
     // A typed start timecode for the job; run time only, never saved.
     void setTimecodeOverride(const std::optional<QString>& timecode, const QUuid& jobID);
     // Pending, no admission in flight, but kept back for the user's Start;
@@ -299,6 +322,10 @@ signals:
     void slowSpeedWarningChanged();
     void persistenceErrorChanged();
     void consoleChanged();
+    // The console's line-level changes, each followed by consoleChanged().
+    void consoleLineAppended(const QString& line);
+    void consoleLinesDropped(int count); // from the front
+    void consoleCleared();
 
 private:
     // Tests set up the state of a processing run through this.
@@ -307,6 +334,13 @@ private:
     void locateQueueFile(const std::optional<QString>& storageDirectory);
     void loadQueue();
     void recoverUnreadableQueue(const QString& queueFile, const QString& reason);
+    // The list as "queue.json" holds it. Reads only the list: any thread.
+    static QByteArray encodeJobs(const QList<ConversionJob>& jobs);
+    // Whether the list may be stored now; sets the error when there is no storage.
+    bool maySave();
+    void setPersistenceError(const std::optional<QString>& error);
+    // Applies a save's outcome unless a newer save's has been applied; the outcome.
+    bool applySaveResult(quint64 save, const Result<Done, QueueFileError>& written);
     void setSlowSpeedWarning(const std::optional<SlowSpeedWarning>& warning);
     void setJobProgress(const QUuid& jobId, double progress);
 
@@ -346,7 +380,7 @@ private:
                             const QString& jobName);
 
     // --- stored state ---------------------------------------------------------
-    QList<ConversionJob> m_jobs;
+    JobStore m_store;
     bool m_isProcessing = false;
     int m_restoredJobCount = 0;
     QSet<QUuid> m_restoredJobIds;     // pending when the queue was loaded
@@ -373,4 +407,9 @@ private:
     SourceTargetVerifier m_verifier;
     std::optional<RelayTicket> m_activeRelay;
     quint64 m_joinAttempts = 0;
+    bool m_isQuitting = false;
+    quint64 m_saveCount = 0;   // saves begun
+    quint64 m_appliedSave = 0; // the newest save whose outcome was applied
+    // Last: destroyed first, once the last save is on disk.
+    std::unique_ptr<BackgroundFileWriter> m_writer;
 };

@@ -16,16 +16,20 @@ void QueueManager::log(const QString& message) {
     const QString line = LogText::escapeControls(message);
     m_services.diagnosticLog(line);
     const QString time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss"));
-    m_consoleLines.append(QLatin1Char('[') + time + QStringLiteral("] ") + line);
+    const QString stamped = QLatin1Char('[') + time + QStringLiteral("] ") + line;
+    m_consoleLines.append(stamped);
+    emit consoleLineAppended(stamped);
     const qsizetype surplus = m_consoleLines.size() - maxConsoleLines;
     if (surplus > 0) {
         m_consoleLines.remove(0, surplus);
+        emit consoleLinesDropped(int(surplus));
     }
     emit consoleChanged();
 }
 
 void QueueManager::clearConsole() {
     m_consoleLines.clear();
+    emit consoleCleared();
     emit consoleChanged();
 }
 

@@ -91,13 +91,19 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
             co_return refuse(toJobError(free.error()));
         }
     }
-    if (const auto changed = job.firstChangedSource()) {
+    // The sources are looked at now, as the join is about to read them, but
+    // not on the GUI thread: a card reader may be slow to answer.
+    QFuture<std::optional<QString>> checking =
+        QtConcurrent::run(&queueWorkPool(), [job] { return job.firstChangedSource(); });
+    const std::optional<QString> changed = co_await checking;
+    if (changed) {
         log(QStringLiteral("REFUSED: ") + *changed +
             QStringLiteral(" changed since it was queued — not joining stale/mismatched source"));
         co_return refuse(FFmpegWrapper::FFmpegError::sourceIdentityChanged(*changed));
     }
-    // Stop is final: once the job is cancelled no ffmpeg starts for it.
-    if (!isCurrentActiveJob(id)) {
+    // Stop is final: once the job is cancelled no ffmpeg starts for it, nor
+    // once the application quits.
+    if (!isCurrentActiveJob(id) || m_isQuitting) {
         co_return refuse(cancelledError());
     }
 
@@ -147,6 +153,13 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
     updateJob(id, [&destination](ConversionJob& listed) {
         listed.setActualOutputURLs({QUrl::fromLocalFile(destination)});
     });
+    // Stored before the job goes on: a kill during stitching or verification
+    // must find the published output recorded, never a pending job whose
+    // name is now taken. The wait runs on the queue's pool, not here.
+    requestSave();
+    QFuture<void> stored =
+        QtConcurrent::run(&queueWorkPool(), [writer = m_writer.get()] { writer->waitForIdle(); });
+    co_await stored;
     // A copy that has begun runs to its end, but a job stopped meanwhile gets
     // no sidecar: its step ends here with the video in place.
     if (isCurrentActiveJob(id)) {
@@ -277,18 +290,9 @@ QueueManager::stitchTelemetry(ConversionJob job) {
     log(QStringLiteral("Stitching telemetry (.SRT) for ") + job.outputFileName() +
         QStringLiteral("…"));
     const auto relay = makeJobLogRelay(job.id);
-    const SRTStitcher::DurationProbe probe =
-        [](const QString& video) -> Result<std::int64_t, StreamParameterGuard::GuardError> {
-        auto probed = FFmpegWrapper::probeDurationMilliseconds(video);
-        if (!probed.ok()) {
-            return std::move(probed).error();
-        }
-        return std::int64_t(probed.value());
-    };
     QFuture<Result<std::optional<QString>, StreamParameterGuard::GuardError>> stitch =
-        QtConcurrent::run(&queueWorkPool(), [pieces, relay, probe] {
-            return SRTStitcher::stitchSidecars(pieces, relay, probe);
-        });
+        QtConcurrent::run(&queueWorkPool(),
+                          [pieces, relay] { return SRTStitcher::stitchSidecars(pieces, relay); });
     auto stitched = co_await stitch;
     auto skip = [this](const QString& reason) {
         log(QStringLiteral("SRT stitch skipped (telemetry only, video unaffected): ") + reason);

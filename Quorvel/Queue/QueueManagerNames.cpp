@@ -8,23 +8,10 @@
 
 bool QueueManager::isOutputTaken(const QString& path,
                                  const std::optional<QUuid>& excludingJob) const {
-    const QString target = OutputNames::canonicalPath(path);
-    auto same = [&target](const QString& other) {
-        return OutputNames::canonicalPath(other).compare(target, Qt::CaseInsensitive) == 0;
-    };
-    for (const ConversionJob& job : m_jobs) {
-        // Every status counts: a finished job's address stays reserved while it is listed.
-        if (job.id != excludingJob && same(job.destinationPathString)) {
-            return true;
-        }
-        // The excluded job's own earlier outputs still block it.
-        for (const QString& written : job.actualOutputPathStrings) {
-            if (same(written)) {
-                return true;
-            }
-        }
-    }
-    return OutputNames::isPresent(path);
+    // Every status counts: a finished job's address stays reserved while it
+    // is listed, and the excluded job's own earlier outputs still block it.
+    const JobStore::TakenNames taken(m_store);
+    return taken.contains(m_store.outputKey(path), excludingJob) || OutputNames::isPresent(path);
 }
 
 QString QueueManager::uniqueOutputURL(const QString& path, QSet<QString>& taken) const {
@@ -33,7 +20,7 @@ QString QueueManager::uniqueOutputURL(const QString& path, QSet<QString>& taken)
 
 void QueueManager::repointPendingJobs(const QString& folder) {
     QSet<QString> taken;
-    for (const ConversionJob& job : m_jobs) {
+    for (const ConversionJob& job : m_store.jobs()) {
         if (job.status.type() == JobStatus::Type::pending) {
             continue;
         }
@@ -46,21 +33,18 @@ void QueueManager::repointPendingJobs(const QString& folder) {
     if (const auto made = Bookmark::create(folder)) {
         bookmark = made->data();
     }
-    int moved = 0;
-    for (ConversionJob& job : m_jobs) {
-        if (job.status.type() != JobStatus::Type::pending) {
-            continue;
-        }
-        const QString name = QFileInfo(job.destinationPathString).fileName();
-        job.destinationPathString = uniqueOutputURL(QDir(folder).filePath(name), taken);
-        job.outputBookmarkData = bookmark; // none removes the previous one
-        ++moved;
-    }
+    const int moved = m_store.updateEach(
+        [](const ConversionJob& job) { return job.status.type() == JobStatus::Type::pending; },
+        [&](ConversionJob& job) {
+            const QString name = QFileInfo(job.destinationPathString).fileName();
+            job.destinationPathString = uniqueOutputURL(QDir(folder).filePath(name), taken);
+            job.outputBookmarkData = bookmark; // none removes the previous one
+        });
     if (moved == 0) {
         return;
     }
-    emit jobsChanged();
-    saveQueue();
+    m_store.rememberFolders(m_store.jobs());
+    requestSave();
     log(QStringLiteral("Re-pointed %1 pending job%2 to %3")
             .arg(moved)
             .arg(moved == 1 ? QString() : QStringLiteral("s"))

@@ -2,11 +2,14 @@
 
 #include "Queue/OutputNames.h"
 #include "Queue/QueueJobRules.h"
+#include "Queue/SpeedTracker.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPointer>
+#include <QThread>
 
 namespace {
 
@@ -28,11 +31,14 @@ QString plural(int count) {
 
 // The first name of the free-name pattern that no job (but the excluded one)
 // and no file takes, for the output and, with telemetry, for its sidecar.
-QString freeDestination(const QueueManager& queue, const QString& first,
-                        const std::optional<QUuid>& excluding, bool withSidecar) {
+QString freeDestination(const JobStore& store, const JobStore::TakenNames& taken,
+                        const QString& first, const std::optional<QUuid>& excluding,
+                        bool withSidecar) {
+    auto isTaken = [&](const QString& path) {
+        return taken.contains(store.outputKey(path), excluding) || OutputNames::isPresent(path);
+    };
     auto isFree = [&](const QString& candidate) {
-        return !queue.isOutputTaken(candidate, excluding) &&
-               (!withSidecar || !queue.isOutputTaken(sidecarPath(candidate), excluding));
+        return !isTaken(candidate) && (!withSidecar || !isTaken(sidecarPath(candidate)));
     };
     QString candidate = first;
     for (int n = 1; !isFree(candidate); ++n) {
@@ -52,19 +58,34 @@ bool QueueManager::isReleasableHeldJob(const ConversionJob& job, const std::opti
 }
 
 bool QueueManager::addJob(ConversionJob job, bool autoStart) {
-    // The sidecar's name is tested here too, so a job whose "<stem>.SRT" is
-    // already taken gets a free name now rather than failing at publication.
-    const QString first = QDir::cleanPath(job.destinationPathString);
-    const QString chosen = freeDestination(*this, first, std::nullopt, hasTelemetry(job));
-    if (chosen != first) {
-        job.destinationPathString = chosen;
-        log(QStringLiteral("Renamed output to avoid conflict: ") + QFileInfo(chosen).fileName());
+    return addJobs({std::move(job)}, autoStart);
+}
+
+bool QueueManager::addJobs(QList<ConversionJob> jobs, bool autoStart) {
+    if (jobs.isEmpty()) {
+        return true;
     }
-    job.captureSourceIdentities();
-    m_jobs.append(job);
-    emit jobsChanged();
-    log(QStringLiteral("Added job: ") + job.outputFileName());
-    const bool saved = saveQueue();
+    // Folders are resolved once here, so that every later name check answers from memory.
+    m_store.rememberFolders(jobs);
+    JobStore::TakenNames taken(m_store);
+    for (ConversionJob& job : jobs) {
+        // The sidecar's name is tested here too, so a job whose "<stem>.SRT"
+        // is already taken gets a free name now rather than failing at
+        // publication.
+        const QString first = QDir::cleanPath(job.destinationPathString);
+        const QString chosen =
+            freeDestination(m_store, taken, first, std::nullopt, hasTelemetry(job));
+        if (chosen != first) {
+            job.destinationPathString = chosen;
+            log(QStringLiteral("Renamed output to avoid conflict: ") +
+                QFileInfo(chosen).fileName());
+        }
+        taken.addPlanned(m_store.outputKey(chosen), job.id);
+        job.captureSourceIdentities();
+        log(QStringLiteral("Added job: ") + job.outputFileName());
+    }
+    m_store.append(std::move(jobs));
+    const bool saved = requestSave();
     if (autoStart && !m_isProcessing) {
         const QPointer<QueueManager> self(this);
         QMetaObject::invokeMethod(
@@ -80,53 +101,48 @@ bool QueueManager::addJob(ConversionJob job, bool autoStart) {
 }
 
 void QueueManager::removeJob(const QUuid& id) {
-    const auto index = indexOfJob(id);
-    if (!index || isRunning(m_jobs.at(*index))) {
+    const ConversionJob* listed = m_store.find(id);
+    if (!listed || isRunning(*listed)) {
         return;
     }
-    const ConversionJob removed = m_jobs.takeAt(*index);
-    emit jobsChanged();
-    log(QStringLiteral("Removed job: ") + removed.outputFileName());
-    saveQueue();
+    const QList<ConversionJob> removed =
+        m_store.removeIf([&id](const ConversionJob& job) { return job.id == id; });
+    log(QStringLiteral("Removed job: ") + removed.first().outputFileName());
+    requestSave();
 }
 
 void QueueManager::clearPendingJobs() {
-    m_jobs.removeIf(
+    m_store.removeIf(
         [](const ConversionJob& job) { return job.status.type() == JobStatus::Type::pending; });
-    emit jobsChanged();
-    saveQueue();
+    requestSave();
 }
 
 void QueueManager::clearFinishedJobs() {
-    m_jobs.removeIf([](const ConversionJob& job) {
+    m_store.removeIf([](const ConversionJob& job) {
         const JobStatus::Type type = job.status.type();
         return type == JobStatus::Type::completed || type == JobStatus::Type::cancelled ||
                type == JobStatus::Type::failed;
     });
-    emit jobsChanged();
     log(QStringLiteral("Cleared finished jobs"));
-    saveQueue();
+    requestSave();
 }
 
 void QueueManager::clearQueue() {
-    QList<ConversionJob> kept;
-    std::copy_if(m_jobs.begin(), m_jobs.end(), std::back_inserter(kept), isRunning);
-    const int removed = int(m_jobs.size() - kept.size());
+    const int removed =
+        int(m_store.removeIf([](const ConversionJob& job) { return !isRunning(job); }).size());
     if (removed == 0) {
         return;
     }
-    m_jobs = std::move(kept);
-    emit jobsChanged();
     log(QStringLiteral("Cleared %1 job%2 from the queue").arg(removed).arg(plural(removed)));
-    saveQueue();
+    requestSave();
 }
 
 void QueueManager::retryJob(const QUuid& id) {
-    const auto index = indexOfJob(id);
-    if (!index) {
+    const ConversionJob* listed = m_store.find(id);
+    if (!listed) {
         return;
     }
-    const ConversionJob& job = m_jobs.at(*index);
+    const ConversionJob job = *listed;
     switch (job.status.type()) {
     case JobStatus::Type::preparing:
     case JobStatus::Type::active:
@@ -141,23 +157,24 @@ void QueueManager::retryJob(const QUuid& id) {
     case JobStatus::Type::cancelled:
         break;
     }
-    const QString chosen =
-        freeDestination(*this, QDir::cleanPath(job.destinationPathString), id, hasTelemetry(job));
-    ConversionJob& retried = m_jobs[*index];
-    retried.destinationPathString = chosen;
-    retried.status = JobStatus::pending();
-    if (!isTrue(retried.watchAdmissionPending)) {
-        retried.watchAdmissionRequiresStart.reset();
-    }
-    retried.progress = 0.0;
-    emit jobsChanged();
-    log(QStringLiteral("Retrying job: ") + retried.outputFileName());
-    saveQueue();
+    const JobStore::TakenNames taken(m_store);
+    const QString chosen = freeDestination(
+        m_store, taken, QDir::cleanPath(job.destinationPathString), id, hasTelemetry(job));
+    m_store.update(id, [&chosen](ConversionJob& retried) {
+        retried.destinationPathString = chosen;
+        retried.status = JobStatus::pending();
+        if (!isTrue(retried.watchAdmissionPending)) {
+            retried.watchAdmissionRequiresStart.reset();
+        }
+        retried.progress = 0.0;
+    });
+    log(QStringLiteral("Retrying job: ") + m_store.find(id)->outputFileName());
+    requestSave();
 }
 
 void QueueManager::releaseHeldJobs(const std::optional<QUuid>& id) {
     QList<QUuid> released;
-    for (const ConversionJob& job : std::as_const(m_jobs)) {
+    for (const ConversionJob& job : m_store.jobs()) {
         if (isReleasableHeldJob(job, id)) {
             released.append(job.id);
         }
@@ -167,12 +184,10 @@ void QueueManager::releaseHeldJobs(const std::optional<QUuid>& id) {
     }
     auto setHeld = [this, &released](bool held) {
         for (const QUuid& each : released) {
-            if (const auto index = indexOfJob(each)) {
-                m_jobs[*index].watchAdmissionRequiresStart =
-                    held ? std::optional<bool>(true) : std::nullopt;
-            }
+            m_store.update(each, [held](ConversionJob& job) {
+                job.watchAdmissionRequiresStart = held ? std::optional<bool>(true) : std::nullopt;
+            });
         }
-        emit jobsChanged();
     };
     setHeld(false);
     if (!saveQueue()) {
@@ -184,7 +199,7 @@ void QueueManager::startProcessing(bool automatic) {
     if (!automatic) {
         releaseHeldJobs();
     }
-    if (m_isProcessing || pendingJobCount() < 1) {
+    if (m_isProcessing || m_isQuitting || pendingJobCount() < 1) {
         return;
     }
     const QPointer<QueueManager> self(this);
@@ -200,28 +215,46 @@ void QueueManager::startProcessing(bool automatic) {
 
 void QueueManager::stopAll() {
     if (m_currentJobId) {
-        if (const auto index = indexOfJob(*m_currentJobId)) {
+        if (m_store.find(*m_currentJobId)) {
             m_ffmpeg.cancel();
-            ConversionJob& current = m_jobs[*index];
-            current.status = JobStatus::cancelled();
-            current.progress = 0.0;
-            emit jobsChanged();
-            log(QStringLiteral("Cancelled active job: ") + current.outputFileName());
+            m_store.update(*m_currentJobId, [](ConversionJob& current) {
+                current.status = JobStatus::cancelled();
+                current.progress = 0.0;
+            });
+            log(QStringLiteral("Cancelled active job: ") +
+                m_store.find(*m_currentJobId)->outputFileName());
         }
     }
-    int cancelled = 0;
-    for (ConversionJob& job : m_jobs) {
-        if (job.status.type() == JobStatus::Type::pending) {
-            job.status = JobStatus::cancelled();
-            ++cancelled;
-        }
-    }
+    const int cancelled = m_store.updateEach(
+        [](const ConversionJob& job) { return job.status.type() == JobStatus::Type::pending; },
+        [](ConversionJob& job) { job.status = JobStatus::cancelled(); });
     if (cancelled > 0) {
-        emit jobsChanged();
         log(QStringLiteral("Cancelled %1 pending job%2").arg(cancelled).arg(plural(cancelled)));
     }
-    saveQueue();
+    requestSave();
     log(QStringLiteral("=== All queue processing stopped ==="));
+}
+
+void QueueManager::prepareForQuit() {
+    if (m_isQuitting) {
+        return;
+    }
+    m_isQuitting = true;
+    if (m_isProcessing) {
+        log(QStringLiteral("Quitting: stopping the running job"));
+        m_ffmpeg.cancel();
+        // The run ends once its tool has ended and its staging folder is
+        // gone; a verification under way runs to its end.
+        QElapsedTimer clock;
+        clock.start();
+        while (m_isProcessing && clock.elapsed() < 60'000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QThread::msleep(1);
+        }
+    }
+    saveQueue();
+    waitForSaves();
+    m_speedTracker->waitForSaves();
 }
 
 void QueueManager::setTimecodeOverride(const std::optional<QString>& timecode, const QUuid& jobID) {

@@ -1,15 +1,33 @@
 #include "Queue/QueueManager.h"
 
+#include "Queue/QueueJobRules.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
 #include <QThread>
+
+#include <sys/stat.h>
 
 namespace {
 
 bool isTrue(const std::optional<bool>& flag) {
     return flag.value_or(false);
+}
+
+// An interrupted job whose planned output the queue recorded as published,
+// and which still stands there.
+bool isPublished(const ConversionJob& job) {
+    const QString destination = QDir::cleanPath(job.destinationPathString);
+    if (!job.actualOutputPathStrings.contains(destination)) {
+        return false;
+    }
+    struct stat status {};
+    return ::lstat(QFile::encodeName(destination).constData(), &status) == 0 &&
+           S_ISREG(status.st_mode);
 }
 
 // The whole file as a list of jobs, or why it cannot be one. A single job
@@ -49,6 +67,7 @@ void QueueManager::loadQueue() {
     if (!m_queueFilePath) {
         return;
     }
+    BackgroundFileWriter::waitForWritesTo(*m_queueFilePath);
     const auto bytes = QueueFileIO::readAll(*m_queueFilePath);
     if (!bytes.ok()) {
         if (bytes.error().kind != QueueFileError::Kind::missing) {
@@ -74,8 +93,20 @@ void QueueManager::loadQueue() {
     for (ConversionJob& job : kept) {
         const JobStatus::Type type = job.status.type();
         if (type == JobStatus::Type::preparing || type == JobStatus::Type::active) {
-            job.status = JobStatus::pending();
-            job.progress = 0.0;
+            if (isPublished(job)) {
+                // Its output was published before the previous session ended:
+                // kept for this run as a finished job that nobody verified.
+                job.status = JobStatus::completed();
+                job.progress = 1.0;
+                job.verificationStatus = VerificationStatus::unverified();
+                job.verificationProgress = 0.0;
+                log(QStringLiteral("Job '") + job.outputFileName() +
+                    QStringLiteral("' was interrupted after its output was published: "
+                                   "restored as completed, not verified"));
+            } else {
+                job.status = JobStatus::pending();
+                job.progress = 0.0;
+            }
         }
         if (job.sourceBookmarkData && !job.resolvedSourceFolderURL()) {
             job.status =
@@ -90,15 +121,14 @@ void QueueManager::loadQueue() {
                 QStringLiteral("' failed: Cannot access output folder"));
         }
     }
-    m_jobs = std::move(kept);
-    emit jobsChanged();
+    m_store.replace(std::move(kept));
     m_restoredJobCount = pendingJobCount();
     m_restoredJobIds.clear();
-    for (const ConversionJob& job : m_jobs) {
+    for (const ConversionJob& job : m_store.jobs()) {
         if (job.status.type() == JobStatus::Type::pending)
             m_restoredJobIds.insert(job.id);
     }
-    if (m_jobs.isEmpty()) {
+    if (m_store.size() == 0) {
         return;
     }
     const int failed = failedJobCount();
@@ -107,7 +137,7 @@ void QueueManager::loadQueue() {
                 .arg(m_restoredJobCount)
                 .arg(failed));
     } else {
-        log(QStringLiteral("Restored %1 job(s) from previous session").arg(m_jobs.size()));
+        log(QStringLiteral("Restored %1 job(s) from previous session").arg(m_store.size()));
     }
 }
 
@@ -133,70 +163,95 @@ void QueueManager::recoverUnreadableQueue(const QString& queueFile, const QStrin
         queueFile + QStringLiteral(". Queue persistence is blocked; new work is temporary."));
 }
 
-bool QueueManager::saveQueue() {
+QByteArray QueueManager::encodeJobs(const QList<ConversionJob>& jobs) {
+    QJsonArray array;
+    for (const ConversionJob& job : jobs) {
+        array.append(job.toJson()); // QJsonObject keeps its keys sorted
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Indented);
+}
+
+bool QueueManager::maySave() {
     Q_ASSERT(QThread::currentThread() == thread());
     if (m_recoveryState && !m_recoveryState->writesAllowed) {
         return false;
     }
-    auto setError = [this](const std::optional<QString>& error) {
-        if (m_persistenceError != error) {
-            m_persistenceError = error;
-            emit persistenceErrorChanged();
-        }
-    };
     if (!m_queueFilePath) {
-        setError(QStringLiteral("Queue storage unavailable; changes are temporary."));
+        setPersistenceError(QStringLiteral("Queue storage unavailable; changes are temporary."));
         return false;
     }
-    QJsonArray array;
-    for (const ConversionJob& job : m_jobs) {
-        array.append(job.toJson()); // QJsonObject keeps its keys sorted
+    return true;
+}
+
+void QueueManager::setPersistenceError(const std::optional<QString>& error) {
+    if (m_persistenceError != error) {
+        m_persistenceError = error;
+        emit persistenceErrorChanged();
     }
-    const auto written =
-        m_writeQueue(QJsonDocument(array).toJson(QJsonDocument::Indented), *m_queueFilePath);
+}
+
+bool QueueManager::applySaveResult(quint64 save, const Result<Done, QueueFileError>& written) {
+    if (save < m_appliedSave) {
+        return written.ok(); // a newer save has spoken already
+    }
+    m_appliedSave = save;
     if (written.ok()) {
-        setError(std::nullopt);
+        setPersistenceError(std::nullopt);
         return true;
     }
     // One warning per run of failures: the first success clears the error.
     if (!m_persistenceError) {
-        setError(QStringLiteral("Queue may not persist: ") + written.error().message());
+        setPersistenceError(QStringLiteral("Queue may not persist: ") + written.error().message());
         log(QStringLiteral("Warning: Failed to save queue - ") + written.error().message());
     }
     return false;
 }
 
+bool QueueManager::saveQueue() {
+    if (!maySave()) {
+        return false;
+    }
+    waitForSaves(); // an earlier save never lands after this one
+    const quint64 save = ++m_saveCount;
+    return applySaveResult(save, m_writeQueue(encodeJobs(m_store.jobs()), *m_queueFilePath));
+}
+
+bool QueueManager::requestSave() {
+    if (!maySave()) {
+        return false;
+    }
+    const quint64 save = ++m_saveCount;
+    const QPointer<QueueManager> self(this);
+    // A copy of the list costs nothing (its jobs are shared until changed);
+    // encoding 2,000 jobs does, so that happens on the writer's thread.
+    m_writer->submit(
+        save, [snapshot = m_store.jobs()] { return encodeJobs(snapshot); }, *m_queueFilePath,
+        m_writeQueue,
+        [self](quint64 done, const Result<Done, QueueFileError>& result) {
+            QueueJobRules::post(
+                self, [done, result](QueueManager& queue) { queue.applySaveResult(done, result); });
+        });
+    return true;
+}
+
+void QueueManager::waitForSaves() {
+    m_writer->waitForIdle();
+}
+
 void QueueManager::replaceJobs(QList<ConversionJob> jobs) {
-    m_jobs = std::move(jobs);
-    emit jobsChanged();
+    m_store.replace(std::move(jobs));
 }
 
 bool QueueManager::updateJob(const QUuid& id, const std::function<void(ConversionJob&)>& change) {
     Q_ASSERT(QThread::currentThread() == thread());
-    const auto index = indexOfJob(id);
-    if (!index) {
-        return false;
-    }
-    change(m_jobs[*index]);
-    emit jobsChanged();
-    return true;
+    return m_store.update(id, change);
 }
 
 std::optional<qsizetype> QueueManager::indexOfJob(const QUuid& id) const {
-    for (qsizetype i = 0; i < m_jobs.size(); ++i) {
-        if (m_jobs.at(i).id == id) {
-            return i;
-        }
-    }
-    return std::nullopt;
+    return m_store.indexOf(id);
 }
 
 namespace {
-
-int countOf(const QList<ConversionJob>& jobs, JobStatus::Type type) {
-    return int(std::count_if(jobs.begin(), jobs.end(),
-                             [type](const ConversionJob& j) { return j.status.type() == type; }));
-}
 
 VerificationOutcome outcomeOf(const VerificationStatus& status) {
     switch (status.type()) {
@@ -215,27 +270,28 @@ VerificationOutcome outcomeOf(const VerificationStatus& status) {
 } // namespace
 
 int QueueManager::pendingJobCount() const {
-    return countOf(m_jobs, JobStatus::Type::pending);
+    return m_store.count(JobStatus::Type::pending);
 }
 int QueueManager::completedJobCount() const {
-    return countOf(m_jobs, JobStatus::Type::completed);
+    return m_store.count(JobStatus::Type::completed);
 }
 int QueueManager::failedJobCount() const {
-    return countOf(m_jobs, JobStatus::Type::failed);
+    return m_store.count(JobStatus::Type::failed);
 }
 int QueueManager::cancelledJobCount() const {
-    return countOf(m_jobs, JobStatus::Type::cancelled);
+    return m_store.count(JobStatus::Type::cancelled);
 }
 
 int QueueManager::completedJobCount(VerificationOutcome verification) const {
-    return int(std::count_if(m_jobs.begin(), m_jobs.end(), [verification](const ConversionJob& j) {
+    const QList<ConversionJob>& jobs = m_store.jobs();
+    return int(std::count_if(jobs.begin(), jobs.end(), [verification](const ConversionJob& j) {
         return j.status.type() == JobStatus::Type::completed &&
                outcomeOf(j.verificationStatus) == verification;
     }));
 }
 
 std::optional<ConversionJob> QueueManager::activeJob() const {
-    for (const ConversionJob& job : m_jobs) {
+    for (const ConversionJob& job : m_store.jobs()) {
         const JobStatus::Type type = job.status.type();
         if (type == JobStatus::Type::preparing || type == JobStatus::Type::active) {
             return job;
@@ -246,12 +302,11 @@ std::optional<ConversionJob> QueueManager::activeJob() const {
 
 void QueueManager::clearRestoredPendingJobs() {
     // Jobs added or admitted in this run are not the banner's to clear.
-    const qsizetype removed = m_jobs.removeIf([this](const ConversionJob& job) {
+    const QList<ConversionJob> removed = m_store.removeIf([this](const ConversionJob& job) {
         return job.status.type() == JobStatus::Type::pending && m_restoredJobIds.contains(job.id);
     });
     m_restoredJobIds.clear();
-    if (removed == 0)
+    if (removed.isEmpty())
         return;
-    emit jobsChanged();
     saveQueue();
 }

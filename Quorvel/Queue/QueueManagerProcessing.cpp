@@ -43,7 +43,7 @@ bool QueueManager::isCurrentActiveJob(const QUuid& jobId) const {
         return false;
     }
     const auto index = indexOfJob(jobId);
-    return index && m_jobs.at(*index).status.type() == JobStatus::Type::active;
+    return index && m_store.jobs().at(*index).status.type() == JobStatus::Type::active;
 }
 
 QueueManager::JoinRelays QueueManager::makeJoinRelays(const RelayTicket& ticket, double weight,
@@ -58,22 +58,19 @@ QueueManager::JoinRelays QueueManager::makeJoinRelays(const RelayTicket& ticket,
 }
 
 std::function<void(const QString&)> QueueManager::makeJobLogRelay(const QUuid& jobId) {
+    Q_UNUSED(jobId);
     const QPointer<QueueManager> self(this);
-    // Lines of an earlier attempt still belong to the job and are kept; only
-    // lines that arrive once the job has ended are dropped.
+    // Log lines are a record, not live state: every line of every attempt is
+    // written, in order, also once its job has ended (a tool's closing lines
+    // arrive then). Only progress and metrics of an ended attempt are dropped.
     QThread* const home = thread(); // compared only: never touched from elsewhere
-    return [self, home, jobId](const QString& line) {
-        auto write = [jobId, line](QueueManager& queue) {
-            if (queue.m_currentJobId == jobId) {
-                queue.log(line);
-            }
-        };
+    return [self, home](const QString& line) {
         // On the queue's own thread the line is written at once, so the
         // console keeps the order in which the tools spoke.
         if (QThread::currentThread() == home && self) {
-            write(*self);
+            self->log(line);
         } else {
-            post(self, write);
+            post(self, [line](QueueManager& queue) { queue.log(line); });
         }
     };
 }
@@ -88,28 +85,28 @@ QCoro::Task<> QueueManager::processQueue() {
     m_sessionSecondsDone = 0.0;
     enableSleepPrevention();
     log(QStringLiteral("=== Queue processing started ==="));
-    while (true) {
-        const auto next = std::find_if(m_jobs.cbegin(), m_jobs.cend(), isRunnable);
-        if (next == m_jobs.cend()) {
+    while (!m_isQuitting) {
+        const auto next = std::find_if(m_store.jobs().cbegin(), m_store.jobs().cend(), isRunnable);
+        if (next == m_store.jobs().cend()) {
             break;
         }
         const ConversionJob job = *next;
         auto processing = processJob(job);
         co_await processing;
-        saveQueue();
+        requestSave();
     }
     disableSleepPrevention();
     m_isProcessing = false;
     emit isProcessingChanged();
     log(QStringLiteral("=== Queue processing complete ==="));
-    saveQueue();
+    requestSave();
 }
 
 QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const QUuid id = job.id;
     {
         const auto index = indexOfJob(id);
-        if (!index || !isRunnable(m_jobs.at(*index))) {
+        if (!index || !isRunnable(m_store.jobs().at(*index))) {
             co_return;
         }
     }
@@ -194,7 +191,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     bool firstAttempt = true;
     // Stop is final: a job cancelled while it was prepared is not joined.
     if (const auto index = indexOfJob(id);
-        !index || m_jobs.at(*index).status.type() != JobStatus::Type::preparing) {
+        !index || m_store.jobs().at(*index).status.type() != JobStatus::Type::preparing) {
         if (index) {
             log(QStringLiteral("Job cancelled: ") + name);
         }
@@ -208,7 +205,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
         auto joined = co_await joining;
         const auto index = indexOfJob(id);
         const bool cancelled =
-            !index || m_jobs.at(*index).status.type() == JobStatus::Type::cancelled;
+            !index || m_store.jobs().at(*index).status.type() == JobStatus::Type::cancelled;
         if (joined.ok()) {
             const QStringList outputs = joined.value();
             // Stop is final: a job it cancelled keeps its published file as a
@@ -229,8 +226,10 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
                 log(QStringLiteral("Job cancelled: ") + name);
                 break;
             }
-            auto verifying = autoVerifyFast(id);
-            co_await verifying;
+            if (!m_isQuitting) {
+                auto verifying = autoVerifyFast(id);
+                co_await verifying;
+            }
             const double elapsed = double(clock.nsecsElapsed()) / 1e9;
             if (elapsed > 0.0) {
                 m_speedTracker->recordConversion(sourceBytes, job.settings.outputContainer, elapsed,
@@ -245,6 +244,12 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
             break;
         }
         const JobError error = std::move(joined).error();
+        if (m_isQuitting && !cancelled) {
+            // Left as it was: the saved queue holds an interrupted job, which
+            // the next start restores as pending.
+            log(QStringLiteral("Job interrupted by quitting: ") + name);
+            break;
+        }
         if (cancelled) {
             if (index) {
                 log(QStringLiteral("Job cancelled: ") + name);
@@ -252,7 +257,7 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
             break;
         }
         const bool published =
-            m_jobs.at(*index).actualOutputURLs().contains(QUrl::fromLocalFile(destination));
+            m_store.jobs().at(*index).actualOutputURLs().contains(QUrl::fromLocalFile(destination));
         if (firstAttempt && !published && isTransient(error)) {
             log(QStringLiteral("Transient error on ") + name +
                 QStringLiteral(" (attempt 1/2) — retrying: ") + describe(error));

@@ -142,7 +142,7 @@ std::optional<double> QueueManager::estimatedQueueTimeRemaining(const QDateTime&
     double total = 0.0;
     std::optional<ConversionSettings::OutputContainer> format;
     if (const auto index = m_currentJobId ? indexOfJob(*m_currentJobId) : std::nullopt) {
-        const ConversionJob& running = m_jobs.at(*index);
+        const ConversionJob& running = m_store.jobs().at(*index);
         format = running.settings.outputContainer;
         if (const auto left = estimatedTimeRemaining(running.progress, running.startedAt, now)) {
             total = *left;
@@ -151,7 +151,7 @@ std::optional<double> QueueManager::estimatedQueueTimeRemaining(const QDateTime&
         }
     }
     qint64 pendingBytes = 0;
-    for (const ConversionJob& job : m_jobs) {
+    for (const ConversionJob& job : m_store.jobs()) {
         if (job.status.type() != JobStatus::Type::pending) {
             continue;
         }

@@ -120,14 +120,15 @@ void QueueManager::finishVerification(const SourceTargetResult& result, const QU
     updateJob(jobID, [](ConversionJob& job) { job.verificationProgress = 1.0; });
     logVerificationSummary(result, jobName);
     m_currentVerificationJobId.reset();
-    const bool stillVerifying = std::any_of(m_jobs.begin(), m_jobs.end(), [](const auto& job) {
-        return job.verificationStatus.type() == VerificationStatus::Type::verifying;
-    });
+    const bool stillVerifying =
+        std::any_of(m_store.jobs().begin(), m_store.jobs().end(), [](const auto& job) {
+            return job.verificationStatus.type() == VerificationStatus::Type::verifying;
+        });
     if (m_isVerifying != stillVerifying) {
         m_isVerifying = stillVerifying;
         emit isVerifyingChanged();
     }
-    saveQueue();
+    requestSave();
 }
 
 namespace {
@@ -169,7 +170,7 @@ QCoro::Task<> QueueManager::autoVerifyFast(QUuid jobID) {
     if (!index) {
         co_return;
     }
-    const ConversionJob job = m_jobs.at(*index);
+    const ConversionJob job = m_store.jobs().at(*index);
     const SourceTargetVerifier::SourceTargetInput input = makeVerificationInput(job);
     beginVerification(jobID, false);
     log(QStringLiteral("--- Auto-verify (fast): ") + job.outputFileName() + QStringLiteral(" ---"));
@@ -199,7 +200,7 @@ QCoro::Task<> QueueManager::thoroughVerify(QUuid jobID, QString reason) {
     if (!index) {
         co_return;
     }
-    ConversionJob job = m_jobs.at(*index);
+    ConversionJob job = m_store.jobs().at(*index);
     const SourceTargetVerifier::SourceTargetInput input = makeVerificationInput(job);
     const QString sourceFolder = resolveSourceFolder(job);
     const SecurityScopedAccessResult access = beginSecurityScopedAccess(sourceFolder);

@@ -72,6 +72,7 @@ SpeedTracker::SpeedTracker(std::optional<QString> storageDirectory, QObject* par
     }
     m_recordsFilePath = QDir(folder).filePath(QStringLiteral("speed_records.json"));
 
+    BackgroundFileWriter::waitForWritesTo(*m_recordsFilePath);
     const auto bytes = QueueFileIO::readAll(*m_recordsFilePath);
     if (!bytes.ok()) {
         return;
@@ -133,8 +134,12 @@ void SpeedTracker::save() {
     for (const ConversionSpeedRecord& record : m_records) {
         array.append(record.toJson());
     }
-    QueueFileIO::writeAtomically(QJsonDocument(array).toJson(QJsonDocument::Indented),
-                                 *m_recordsFilePath);
+    m_writer->submit(++m_saveCount, QJsonDocument(array).toJson(QJsonDocument::Indented),
+                     *m_recordsFilePath, &QueueFileIO::writeAtomically);
+}
+
+void SpeedTracker::waitForSaves() {
+    m_writer->waitForIdle();
 }
 
 QList<ConversionSpeedRecord> SpeedTracker::recentRecords(OutputContainer format) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Queue/BackgroundFileWriter.h"
+
 #include "Core/ConversionSettings.h"
 #include "Core/DJIClip.h"
 #include "Platform/VolumeFacts.h"
@@ -11,6 +13,7 @@
 #include <QObject>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -48,8 +51,11 @@ public:
     // One successful job; ignored unless both durations are positive.
     void recordConversion(qint64 bytes, OutputContainer format, double elapsedSeconds,
                           double mediaSeconds);
-    // Writes the whole history; a failure is ignored and the next save retries.
+    // Encodes the whole history and hands it to the writer thread; a failure
+    // is ignored and the next save retries.
     void save();
+    // Waits until every save handed on is on disk.
+    void waitForSaves();
 
     ConversionEstimate estimate(const QList<DJIClip>& clips, OutputContainer format) const;
     std::pair<double, EstimateConfidence> expectedSpeed(OutputContainer format) const;
@@ -83,6 +89,9 @@ private:
     QList<ConversionSpeedRecord> recordsOf(OutputContainer format) const;
 
     QList<ConversionSpeedRecord> m_records;
+    quint64 m_saveCount = 0;
     std::optional<SlowSpeedWarning> m_currentSpeedWarning;
     std::optional<QString> m_recordsFilePath;
+    // Last: destroyed first, once the last save is on disk.
+    std::unique_ptr<BackgroundFileWriter> m_writer = std::make_unique<BackgroundFileWriter>();
 };

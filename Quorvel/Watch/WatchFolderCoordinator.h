@@ -2,7 +2,10 @@
 
 #include "Core/FileStabilityGate.h"
 #include "Core/WatchIdentitySnapshot.h"
+#include "Discovery/DJIFolderReader.h"
 #include "Watch/ProcessedGroupLedger.h"
+#include "Watch/WatchCoordinatorMemory.h"
+#include "Watch/WatchDiscoveryBudget.h"
 #include "Watch/WatchFolder.h"
 #include "Watch/WatchFolderBookmark.h"
 #include "Watch/WatchFolderEntry.h"
@@ -10,10 +13,14 @@
 #include "Watch/WatchFolderSettings.h"
 #include "Watch/WatchRecordingIdentity.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUuid>
+
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -21,9 +28,14 @@
 
 class QueueManager;
 
-// One watched folder's coordinator: it watches the folder, publishes the
-// folder's status and guards the folder's processed-recording history before
-// anything relies on it. Lives on the GUI thread.
+// One watched folder's coordinator: woken by file events and a poll timer, it
+// discovers the folder's recordings under a shared budget and a time-out,
+// samples their pieces until they settle, admits each settled recording to
+// the queue exactly once (its history remembers it), holds doubtful ones for
+// the user's review and publishes the folder's status. Lives on the GUI
+// thread. Every pass, wake-up and scheduled refresh holds it weakly and, after
+// each wait, checks that it still exists and that nothing made its work stale
+// (a reset, a newer discovery, a file event, a stop).
 class WatchFolderCoordinator : public QObject {
     Q_OBJECT
 
@@ -50,6 +62,50 @@ public:
         bool operator==(const Status&) const = default;
     };
 
+    // A recording waiting for the user's decision.
+    struct ReviewRecord {
+        WatchRecordingDescriptor descriptor;
+        RecordGroup group;
+        WatchCoordinatorMemory::Generations generations;
+        QString reason;
+        // The history key of its identity.
+        QString id() const { return WatchRecordingIdentity(descriptor).historyKey(); }
+        bool operator==(const ReviewRecord& other) const {
+            return descriptor == other.descriptor && generations == other.generations &&
+                   reason == other.reason &&
+                   WatchCoordinatorMemory::groupKey(group.clips) ==
+                       WatchCoordinatorMemory::groupKey(other.group.clips);
+        }
+    };
+
+    static QString weakReasonText() { return QStringLiteral("Weak identity: "); }
+    static QString legacyReasonText() {
+        return QStringLiteral("Earlier history cannot identify this recording.");
+    }
+    static QString changedReasonText() {
+        return QStringLiteral("Files changed since the review decision.");
+    }
+    static QStringList weakReasonNames(const QList<WatchRecordingIdentity::WeakReason>& reasons);
+
+    // What the coordinator asks of the file system and the clock. Discovery,
+    // the listing and the sleeps run off the GUI thread or wait on it; the
+    // samplers are called from the discovery's thread too.
+    struct Services {
+        std::function<QCoro::Task<DJIFolderReader::Discovery>(QString root)> discover;
+        std::function<std::optional<FileStabilityGate::Sample>(const QString& path)> sample;
+        std::function<std::optional<QString>(const QString& path)> fileIdentifier;
+        std::function<QDateTime()> now;
+        // The camera videos of the root's media folders; nothing when a listing fails.
+        std::function<QCoro::Task<std::optional<QStringList>>(QString root)> membershipReader;
+        std::function<QCoro::Task<>(double seconds)> timeoutSleep;
+        std::function<QCoro::Task<>(double seconds)> membershipTimeoutSleep;
+    };
+    // The real folder reader, lstat samples and clock; listings run on the
+    // watch folders' own pool, so a dead card cannot starve the queue.
+    static Services defaultServices();
+    // The camera videos directly in one folder, hidden files skipped.
+    static std::optional<QStringList> listRecordings(const QString& folder);
+
     // Opens the folder's history afresh from its file.
     using ReloadHistory = std::function<ProcessedGroupLedger()>;
     using ResolveOutputDestination = std::function<WatchFolderEntry::OutputDestination()>;
@@ -59,6 +115,10 @@ public:
     WatchFolderCoordinator(QueueManager& queue, const QUuid& watchEntryID,
                            ProcessedGroupLedger ledger, WatchFolderBookmark bookmark,
                            WatchFolderSettings settings, QObject* parent = nullptr);
+    WatchFolderCoordinator(QueueManager& queue, const QUuid& watchEntryID,
+                           ProcessedGroupLedger ledger, WatchFolderBookmark bookmark,
+                           WatchFolderSettings settings, Services services,
+                           QObject* parent = nullptr);
     ~WatchFolderCoordinator() override;
 
     const QUuid& watchEntryID() const { return m_watchEntryID; }
@@ -79,11 +139,70 @@ public:
         m_resolveOutputDestination = std::move(resolve);
     }
 
-    // --- events ---------------------------------------------------------------
-    // Watches the root for changes (announced by fileEventArrived) and
-    // shows the folder as watching; replaces any earlier event stream.
+    // --- lifecycle ----------------------------------------------------------
+    // Stores the root's bookmark, starts events and polls and looks at the
+    // folder once; a coordinator that ran before is reset first.
+    void start(const QString& root);
+    // Watches the root for changes (each starts an event wake-up) and polls it;
+    // shows the folder as watching; replaces any earlier stream and timer.
     void startWatching(const QString& root);
     void stopWatching();
+    // Forgets what was learnt of the folder; approvals stay but no longer count.
+    void resetRuntimeState();
+    // Stops for good (the manager's stop): nothing runs afterwards.
+    void stop();
+    // The poll timer's interval: the setting, but never below 0.1 s.
+    static int pollIntervalMilliseconds(double seconds);
+    void setPersistSettings(std::function<void(const WatchFolderSettings&)> persist) {
+        m_persistSettings = std::move(persist);
+    }
+    void setDiscoveryBudget(std::shared_ptr<WatchDiscoveryBudget> budget) {
+        m_discoveryBudget = std::move(budget);
+    }
+    const std::shared_ptr<WatchDiscoveryBudget>& discoveryBudget() const {
+        return m_discoveryBudget;
+    }
+    void setGroupStates(QHash<QString, WatchGroupState> states) {
+        m_groupStates = std::move(states);
+    }
+    bool isDisabled() const { return m_disabled; }
+    bool isPolling() const { return m_pollTimer.isActive(); }
+    int pollTimerInterval() const { return m_pollTimer.interval(); }
+    const std::optional<QString>& currentRoot() const { return m_currentRoot; }
+
+    // --- wake-ups and passes ---------------------------------------------------
+    // A file event: invalidates approvals and stale records, then rediscovers.
+    QCoro::Task<> handleFileEvent(QString root);
+    // One look at the folder: a rediscovering pass or a resampling one.
+    QCoro::Task<> refresh(QString root, bool rediscover);
+    // The folder's name-only listing, shared by passes that ask meanwhile.
+    QCoro::Task<std::optional<WatchCoordinatorMemory::MembershipSnapshot>>
+    refreshMembership(QString root);
+    // The user's decision about one review record.
+    QCoro::Task<> applyReviewDecision(QString id, ProcessedGroupLedger::Resolution resolution);
+    void revalidateApprovals();
+    std::optional<WatchFileGeneration> currentGeneration(const QString& path) const;
+    // The recording's output file, or nothing when its destination cannot be used.
+    std::optional<QString> outputPath(const RecordGroup& group, const QString& root) const;
+    bool isGroupCurrent(const QList<DJIClip>& clips) const;
+    bool isClipOutOfDate(const DJIClip& clip) const;
+
+    // --- published and inspected state -------------------------------------------
+    const QList<ReviewRecord>& reviewRecords() const { return m_reviewRecords; }
+    const QList<RecordGroup>& lastGroups() const { return m_lastGroups; }
+    int sessionEnqueuedCount() const { return m_sessionEnqueuedCount; }
+    bool pendingRefresh() const { return m_pendingRefresh; }
+    const std::optional<QDateTime>& retryDeadline() const { return m_retryDeadline; }
+    bool isDiscovering() const { return m_isDiscovering; }
+    const WatchCoordinatorMemory::Buckets& membershipGenerations() const {
+        return m_membershipGenerations;
+    }
+    const QSet<QString>& invalidatedApprovals() const { return m_invalidatedApprovals; }
+    const QHash<QString, WatchCoordinatorMemory::Generations>& approvedGenerations() const {
+        return m_approvedGenerations;
+    }
+    const QHash<QString, QDateTime>& groupLastChanged() const { return m_groupLastChanged; }
+    int lifecycleGeneration() const { return m_lifecycleGeneration; }
     // The running event stream, when there is one.
     const WatchFolder* watchFolder() const { return m_watchFolder.get(); }
 
@@ -114,12 +233,48 @@ public:
 
 signals:
     void statusChanged(const WatchFolderCoordinator::Status& status);
-    // Something changed below the watched folder.
-    void fileEventArrived();
+    void reviewRecordsChanged(const QList<WatchFolderCoordinator::ReviewRecord>& records);
 
 private:
+    struct MembershipRead;
+    // What one pass holds across its waits.
+    struct PassState {
+        QString root;
+        bool rediscover = false;
+        int generation = 0;
+        int eventMark = 0;
+        std::optional<QUuid> discoveryToken;
+        bool resamplingClaim = false;
+    };
+
     // Replaces the history by a fresh one; with save, tests that it is writable.
     bool reloadLedger(bool save);
+    void setReviewRecords(QList<ReviewRecord> records);
+    // Keeps the records whose files are still as they were when raised.
+    void dropInvalidReviewRecords();
+    // Settling and admission, then the nested rediscovery it may ask for.
+    QCoro::Task<> secondHalf(QString root, PassState pass, QList<RecordGroup> groups);
+    void invalidateAllApprovals();
+    bool isGenerationCurrent(const QString& path, const WatchFileGeneration& generation) const;
+    bool isRecordStillValid(const ReviewRecord& record) const;
+    bool isClipCurrent(const DJIClip& clip) const;
+    bool hasUnknownMembership(const QList<RecordGroup>& groups) const;
+    bool isPendingAdmission(const ConversionJob& job) const;
+    void applyMembershipSnapshot(const std::optional<WatchCoordinatorMemory::MembershipSnapshot>&);
+    // Starts the wake-up of an event (or of the start) or of a poll tick.
+    void wake(int generation, bool poll);
+    static QCoro::Task<> wakeUp(QPointer<WatchFolderCoordinator> self, int generation, bool poll);
+    static QCoro::Task<> scheduledRefresh(QPointer<WatchFolderCoordinator> self, int generation,
+                                          QUuid id, int sequence, QString root);
+    void requestRefresh(const QString& root, int generation);
+    void finishRefresh(const QString& root, const PassState& pass);
+    // The second half of a pass; the nested pass it may start is returned.
+    bool settleAndAdmit(const QString& root, PassState& pass, const QList<RecordGroup>& groups);
+    bool admit(const RecordGroup& group, const WatchRecordingDescriptor& descriptor,
+               const QString& root);
+    WatchCoordinatorMemory::Generations
+    captureGenerations(const QList<RecordGroup>& groups,
+                       const QHash<QString, std::optional<WatchFileGeneration>>& known) const;
 
     QueueManager& m_queue;
     QUuid m_watchEntryID;
@@ -132,5 +287,34 @@ private:
     ResolveOutputDestination m_resolveOutputDestination;
     std::unique_ptr<WatchFolder> m_watchFolder;
     QHash<QString, QList<FileStabilityGate::Sample>> m_sampleHistory;
+
+    Services m_services;
+    std::function<void(const WatchFolderSettings&)> m_persistSettings;
+    std::shared_ptr<WatchDiscoveryBudget> m_discoveryBudget;
+    QHash<QString, WatchGroupState> m_groupStates;
+    QTimer m_pollTimer;
+    int m_pollGeneration = 0;
+    QList<ReviewRecord> m_reviewRecords;
+    bool m_disabled = false;
+    std::optional<QString> m_currentRoot;
+    int m_lifecycleGeneration = 0;
+    int m_eventGeneration = 0;
+    int m_discoverySequence = 0;
+    bool m_pendingRefresh = false;
+    std::optional<QDateTime> m_retryDeadline;
+    std::optional<QUuid> m_scheduledRefreshID;
+    bool m_isDiscovering = false;
+    std::optional<QUuid> m_activeDiscovery;
+    bool m_isResampling = false;
+    QHash<QString, WatchCoordinatorMemory::Generations> m_approvedGenerations;
+    QSet<QString> m_invalidatedApprovals;
+    WatchCoordinatorMemory::Generations m_metadataGenerations;
+    WatchCoordinatorMemory::Buckets m_membershipGenerations;
+    std::shared_ptr<MembershipRead> m_membershipTask;
+    std::optional<QUuid> m_membershipRequestID;
+    QList<RecordGroup> m_lastGroups;
     QHash<QString, QDateTime> m_groupLastChanged;
+    QStringList m_rejectedProbePaths;
+    WatchCoordinatorMemory::SampleHistory m_rejectedProbeSamples;
+    int m_sessionEnqueuedCount = 0;
 };

@@ -200,5 +200,7 @@ int main(int argc, char* argv[]) {
             .arg(span("verify", "verified"), 0, 'f', 2));
     say(QStringLiteral("whole job (run start to run end):            %1 s").arg(total, 0, 'f', 2));
     say(QStringLiteral("verification: ") + done.sourceTargetResult->summary());
+    say(QStringLiteral("whole job / bare join: %1   (target: at most 2.0)")
+            .arg(total / bare, 0, 'f', 2));
     return 0;
 }

@@ -1,7 +1,7 @@
 // What verification costs on a 1 GiB join: the fast tier and the byte-exact
-// tier through SourceTargetVerifier, each beside the same ffprobe / ffmpeg
-// commands run by hand one after another, and each against one plain read of
-// the pieces and the output. Prints its figures; removes its data.
+// tier through SourceTargetVerifier, each against one plain read of the pieces
+// and the output ("passes") and against the bare ffmpeg join of the same
+// pieces. Prints its figures; removes its data.
 //
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder); QUORVEL_BENCH_VERIFY_MIB the join's size (default 1024).
@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -26,7 +25,6 @@
 namespace {
 
 const QString kFfmpeg = QStringLiteral("/usr/bin/ffmpeg");
-const QString kFfprobe = QStringLiteral("/usr/bin/ffprobe");
 
 void say(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -36,18 +34,6 @@ void say(const QString& line) {
 [[noreturn]] void die(const QString& why) {
     std::fprintf(stderr, "bench_verify: %s\n", qPrintable(why));
     std::exit(1);
-}
-
-// One command as typed at a prompt: output into a file, errors to the null device.
-void runByHand(const QString& program, const QStringList& arguments, const QString& outputFile) {
-    QProcess process;
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(outputFile);
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments);
-    if (!process.waitForFinished(-1) || process.exitStatus() != QProcess::NormalExit) {
-        die(QStringLiteral("%1 did not run").arg(program));
-    }
 }
 
 double timed(const std::function<void()>& work) {
@@ -68,35 +54,6 @@ void readAll(const QStringList& files) {
         while (file.read(buffer.data(), buffer.size()) > 0) {
         }
     }
-}
-
-// The fast tier's commands for a recording with video and audio, in the
-// verifier's order.
-QList<QPair<QString, QStringList>> fastCommands(const QStringList& pieces, const QString& output) {
-    using V = SourceTargetVerifier;
-    QList<QPair<QString, QStringList>> commands;
-    commands.append({kFfprobe, V::countPacketsArguments(QStringLiteral("v:0"), output)});
-    commands.append({kFfprobe, StreamParameterGuard::probeArguments(output)});
-    for (const QString& stream : {QStringLiteral("v:0"), QStringLiteral("a:0")}) {
-        commands.append({kFfprobe, V::countPacketsArguments(stream, output)});
-        for (const QString& piece : pieces) {
-            commands.append({kFfprobe, V::countPacketsArguments(stream, piece)});
-        }
-        commands.append({kFfprobe, V::sumPacketBytesArguments(stream, output)});
-        for (const QString& piece : pieces) {
-            commands.append({kFfprobe, V::sumPacketBytesArguments(stream, piece)});
-        }
-    }
-    const auto format = [](const QString& file) {
-        return QStringList{"-v", "quiet", "-print_format", "json", "-show_format", file};
-    };
-    commands.append({kFfprobe, format(output)});
-    for (const QString& piece : pieces) {
-        commands.append({kFfprobe, format(piece)});
-    }
-    commands.append({kFfprobe, format(output)});
-    commands.append({kFfprobe, V::streamDurationArguments(QStringLiteral("a:0"), output)});
-    return commands;
 }
 
 } // namespace
@@ -145,32 +102,30 @@ int main(int argc, char* argv[]) {
     const double plain = timed([&] { readAll(everything); });
     say(QStringLiteral("plain read of pieces and output: %1 s").arg(plain, 0, 'f', 2));
 
-    SourceTargetVerifier verifier;
-    const QString scratch = dir.filePath(QStringLiteral("typed-output.txt"));
-    const auto fastByHand = [&] {
-        for (const auto& [program, arguments] : fastCommands(pieces, output)) {
-            runByHand(program, arguments, scratch);
-        }
-    };
+    // The bare join of the same pieces, as typed at a prompt, into a scratch file.
     const QString list = dir.filePath(QStringLiteral("typed-list.txt"));
-    const auto hashByHand = [&] {
-        QFile file(list);
-        if (!file.open(QIODevice::WriteOnly) ||
-            file.write(FFmpegWrapper::concatListContents(pieces).value().toUtf8()) < 0) {
-            die(QStringLiteral("cannot write the list"));
+    QFile listFile(list);
+    if (!listFile.open(QIODevice::WriteOnly) ||
+        listFile.write(FFmpegWrapper::concatListContents(pieces).value().toUtf8()) < 0) {
+        die(QStringLiteral("cannot write the list"));
+    }
+    listFile.close();
+    const QString bareOutput = dir.filePath(QStringLiteral("out/bare.MP4"));
+    const auto bareJoin = [&] {
+        QFile::remove(bareOutput);
+        if (!QuorvelBench::run(kFfmpeg,
+                               FFmpegWrapper::concatArguments(list, bareOutput, std::nullopt,
+                                                              std::nullopt, std::nullopt))) {
+            die(QStringLiteral("the bare join failed"));
         }
-        file.close();
-        runByHand(kFfprobe, StreamParameterGuard::probeArguments(output), scratch);
-        const auto maps = SourceTargetVerifier::hashMapArguments(true, std::nullopt, std::nullopt);
-        runByHand(kFfmpeg, SourceTargetVerifier::sourceHashArguments(list, maps.source), scratch);
-        runByHand(kFfmpeg, SourceTargetVerifier::outputHashArguments(output, maps.output), scratch);
     };
 
     // Each figure is the best of two rounds, run in alternating order, so that
     // neither side always meets the colder cache or a busier machine.
+    SourceTargetVerifier verifier;
     QList<VerificationCheck> fastChecks;
     SourceTargetResult thorough;
-    double fast = 1e9, fastTyped = 1e9, exact = 1e9, exactTyped = 1e9;
+    double fast = 1e9, exact = 1e9, bare = 1e9;
     for (int round = 0; round < 2; ++round) {
         const auto tier = [&] {
             fast = std::min(fast, timed([&] {
@@ -180,11 +135,7 @@ int main(int argc, char* argv[]) {
                 exact, timed([&] { thorough = QuorvelBench::finish(verifier.verify(input)); }));
         };
         const auto typed = [&] {
-            fastTyped = std::min(fastTyped, timed(fastByHand));
-            exactTyped = std::min(exactTyped, timed([&] {
-                                      fastByHand();
-                                      hashByHand();
-                                  }));
+            bare = std::min(bare, timed(bareJoin));
         };
         if (round == 0) {
             tier();
@@ -194,21 +145,18 @@ int main(int argc, char* argv[]) {
             tier();
         }
     }
+    QFile::remove(bareOutput);
 
     SourceTargetResult fastRun;
     fastRun.checks = fastChecks;
-    say(QStringLiteral("fast tier: %1 s (%2), by hand %3 s, ratio %4, passes %5")
-            .arg(fast, 0, 'f', 2)
-            .arg(fastRun.summary())
-            .arg(fastTyped, 0, 'f', 2)
-            .arg(fast / fastTyped, 0, 'f', 3)
+    say(QStringLiteral("bare ffmpeg join: %1 s").arg(bare, 0, 'f', 2));
+    say(QStringLiteral("fast tier: %1 s (%2)").arg(fast, 0, 'f', 2).arg(fastRun.summary()));
+    say(QStringLiteral("byte-exact tier: %1 s (%2)").arg(exact, 0, 'f', 2).arg(thorough.summary()));
+    say(QStringLiteral("fast tier / plain read (passes): %1   (target: at most 2.5)")
             .arg(fast / plain, 0, 'f', 2));
-    say(QStringLiteral("byte-exact tier: %1 s (%2), by hand %3 s, ratio %4, passes %5")
-            .arg(exact, 0, 'f', 2)
-            .arg(thorough.summary())
-            .arg(exactTyped, 0, 'f', 2)
-            .arg(exact / exactTyped, 0, 'f', 3)
+    say(QStringLiteral("fast tier / bare join:           %1   (target: at most 0.6)")
+            .arg(fast / bare, 0, 'f', 2));
+    say(QStringLiteral("byte-exact tier passes:          %1   (target: at most 14)")
             .arg(exact / plain, 0, 'f', 2));
-    say(QStringLiteral("target: ratio at most 1.05"));
     return 0;
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <functional>
 
 #include <unistd.h>
@@ -95,7 +98,7 @@ ConversionJob fullJob() {
     job.timecodeStringOverride = "01:00:00:00";
     job.isDeepVerifying = true;
     job.isFinishing = true;
-    job.sourceIdentities.insert("/x", FileIdentity{1, 2});
+    job.sourceIdentities.insert("/x", SourceIdentity{FileIdentity{1, 2}, {}});
     return job;
 }
 
@@ -437,6 +440,64 @@ TEST(ConversionJob, ChangedSourcesAreFoundByIdentity) {
     // A file that could not be examined at capture gets no identity.
     sourceJob({"never-there.MP4"});
     EXPECT_TRUE(job.sourceIdentities.isEmpty());
+}
+
+TEST(ConversionJob, ASourceChangedInPlaceIsFound) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("DJI_0001.MP4");
+    touch(path);
+    ASSERT_TRUE(QFile::resize(path, 1000));
+    auto queued = [&] {
+        ConversionJob job;
+        job.clips = {clip(path, 1, 1)};
+        job.captureSourceIdentities();
+        return job;
+    };
+    auto setModified = [&](qint64 nanoseconds) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, {1'700'000'000, long(nanoseconds)}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+    };
+    setModified(0);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        // Same inode, other bytes and size: a piece copied over in place.
+        {"overwritten",
+         [&] {
+             touch(path, "other footage");
+         }},
+        {"grown",
+         [&] {
+             ASSERT_TRUE(QFile::resize(path, 1001));
+         }},
+        // Only the modification time, by one nanosecond.
+        {"touched",
+         [&] {
+             setModified(1);
+         }},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(QFile::resize(path, 1000));
+        setModified(0);
+        ConversionJob job = queued();
+        EXPECT_EQ(job.clips.first().recordedFileSize, 1000) << c.name;
+        EXPECT_EQ(job.firstChangedSource(), std::nullopt) << c.name;
+        c.change();
+        EXPECT_EQ(job.firstChangedSource(), "DJI_0001.MP4") << c.name;
+    }
+
+    // Restored from the file: no identities, but the size recorded at scan.
+    ASSERT_TRUE(QFile::resize(path, 1000));
+    const ConversionJob restored = ConversionJob::fromJson(reparse(queued().toJson())).value();
+    EXPECT_TRUE(restored.sourceIdentities.isEmpty());
+    EXPECT_EQ(restored.firstChangedSource(), std::nullopt);
+    ASSERT_TRUE(QFile::resize(path, 999));
+    EXPECT_EQ(restored.firstChangedSource(), "DJI_0001.MP4");
+    // A clip with no recorded size (an older queue file) has nothing to compare.
+    ConversionJob older = restored;
+    older.clips.first().recordedFileSize.reset();
+    EXPECT_EQ(older.firstChangedSource(), std::nullopt);
 }
 
 TEST(ConversionJob, FolderBookmarksResolveRenewAndFail) {

@@ -91,14 +91,13 @@ TEST_F(VerifierFaults, UnevenPiecesWithTheShortTailMissingFailAsAMissingSegment)
 TEST_F(VerifierFaults, AStreamAbsentFromAPieceIsUnknownNotZero) {
     const QStringList pieces{piece("DJI_0001.MP4", 1.0, "testsrc"),
                              piece("DJI_0002.MP4", 1.0, "testsrc2", false)};
-    const QList<qint64> counts = QCoro::waitFor(m_verifier.countPackets(pieces, "a:0"));
-    ASSERT_EQ(counts.size(), 2);
-    EXPECT_GT(counts[0], 0);
-    EXPECT_EQ(counts[1], -1);
-    const QList<qint64> bytes = QCoro::waitFor(m_verifier.sumPacketBytes(pieces, "a:0"));
-    ASSERT_EQ(bytes.size(), 2);
-    EXPECT_GT(bytes[0], 0);
-    EXPECT_EQ(bytes[1], -1);
+    const QList<SourceTargetVerifier::FileMeasure> measures =
+        QCoro::waitFor(m_verifier.measureFiles(pieces));
+    ASSERT_EQ(measures.size(), 2);
+    EXPECT_GT(measures[0].packetCount("a:0"), 0);
+    EXPECT_EQ(measures[1].packetCount("a:0"), -1);
+    EXPECT_GT(measures[0].packetBytes("a:0"), 0);
+    EXPECT_EQ(measures[1].packetBytes("a:0"), -1);
 }
 
 // One byte flipped inside an audio packet: the counts and sizes still agree,

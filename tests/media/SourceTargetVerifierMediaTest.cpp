@@ -5,6 +5,7 @@
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 #include "MediaFixture.h"
+#include "ToolStandIn.h"
 #include "VerifierTestSupport.h"
 
 #include <QCoroTask>
@@ -320,7 +321,7 @@ TEST_F(VerifierOnJoins, ToolOutputIsCapturedInAPrivateFileThatIsRemoved) {
     const auto missing =
         QCoro::waitFor(m_verifier.runCapturingStdout(m_card.path("no-such-tool"), {}));
     EXPECT_EQ(missing, (SourceTargetVerifier::CapturedOutput{QString(), -1}));
-    EXPECT_EQ(m_verifier.currentProcess(), nullptr);
+    EXPECT_TRUE(m_verifier.currentProcesses().isEmpty());
 }
 
 // ffmpeg failures the real tool will not give on demand, from a stand-in.
@@ -358,3 +359,109 @@ TEST_F(VerifierOnJoins, AHashRunThatFailsOrPrintsNothingFailsTheCheck) {
 }
 
 } // namespace
+
+namespace {
+
+// Stands in for ffprobe and notes every run's arguments before running the real one.
+QByteArray recordingProbe(const QString& logFile) {
+    return QStringLiteral("printf '%s\\n' \"$*\" >> '%1'\nexec /usr/bin/ffprobe \"$@\"\n")
+        .arg(logFile)
+        .toUtf8();
+}
+
+} // namespace
+
+TEST_F(VerifierOnJoins, TheFastTierReadsEachFileOnceSideBySide) {
+    const QStringList pieces = makePieces();
+    Input input = inputFor(pieces, join(pieces, QStringLiteral("joined.MP4")));
+    input.appliedTimecode = QStringLiteral("00:00:00:00");
+    const QString runs = m_card.path(QStringLiteral("runs.txt"));
+    QuorvelTest::ToolStandIn probe(QStringLiteral("ffprobe"), recordingProbe(runs));
+
+    const QList<VerificationCheck> checks = QCoro::waitFor(m_verifier.runFastChecks(input));
+    EXPECT_EQ(checks.size(), 9);
+
+    QFile file(runs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // One run per file, every one of them the packet-reading run, and nothing else.
+    QStringList files;
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line.contains(QStringLiteral("-show_entries packet=stream_index,size")))
+            << line.toStdString();
+        files << line.section(QLatin1Char(' '), -1);
+    }
+    files.sort();
+    QStringList expected = pieces;
+    expected << input.outputURL;
+    expected.sort();
+    EXPECT_EQ(files, expected);
+}
+
+// What one packet-reading run says, as ffprobe prints it: packets interleaved,
+// sizes as text, an AAC priming packet with its side data, a telemetry stream.
+TEST(FileMeasure, CountsEveryStreamFromTheOnePacketList) {
+    const QByteArray json = R"({
+        "packets": [
+            { "stream_index": 2, "size": "4" },
+            { "stream_index": 0, "size": "2819" },
+            { "stream_index": 1, "size": "258", "side_data_list": [ {  } ] },
+            { "stream_index": 0, "size": "432" },
+            { "stream_index": 3, "size": "100" },
+            { "stream_index": 1, "size": "146" },
+            { "stream_index": 0, "size": "262" },
+            { "stream_index": 3, "size": "120" }
+        ],
+        "streams": [
+            { "index": 0, "codec_type": "video", "codec_name": "h264", "duration": "1.001000" },
+            { "index": 1, "codec_type": "audio", "codec_name": "aac", "duration": "0.9995" },
+            { "index": 2, "codec_type": "data", "codec_tag_string": "tmcd",
+              "tags": { "timecode": " \t" } },
+            { "index": 3, "codec_type": "data", "codec_tag_string": "gpmd",
+              "tags": { "timecode": "01:02:03:04" } },
+            { "index": 4, "codec_type": "audio", "codec_name": "aac" }
+        ],
+        "format": { "duration": "1.0015" }
+    })";
+    using Measure = SourceTargetVerifier::FileMeasure;
+    const Measure measure = Measure::fromOutput(0, json, QStringLiteral("A.MP4"));
+    ASSERT_TRUE(measure.read);
+    struct Case {
+        const char* selector;
+        qint64 count;
+        qint64 bytes;
+    };
+    const Case cases[] = {
+        {"v:0", 3, 2819 + 432 + 262},
+        {"a:0", 2, 258 + 146}, // the first audio stream, side data or not
+        {"3", 2, 220},         // an absolute index
+        {"4", 0, -1},          // there, but without a packet
+        {"7", -1, -1},         // not there
+        {"s:0", -1, -1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(measure.packetCount(c.selector), c.count) << c.selector;
+        EXPECT_EQ(measure.packetBytes(c.selector), c.bytes) << c.selector;
+    }
+    EXPECT_EQ(measure.durationMilliseconds, 1002); // halves away from zero
+    EXPECT_EQ(measure.streamDurationMilliseconds("a:0"), 1000);
+    EXPECT_EQ(measure.streamDurationMilliseconds("4"), std::nullopt);
+    EXPECT_EQ(measure.timecodeTag(),
+              (SourceTargetVerifier::TimecodeTag{QStringLiteral("01:02:03:04"), true}));
+    ASSERT_TRUE(measure.info);
+    EXPECT_EQ(measure.info->dataStreamIndex, 3);
+
+    // A failed run or an unreadable document knows nothing.
+    for (const Measure& unknown :
+         {Measure::fromOutput(1, json, "A.MP4"), Measure::fromOutput(0, "{\"packets\": [", "A.MP4"),
+          Measure::fromOutput(0, R"({"packets":[{"stream_index":0,"size":"x"}],
+                                    "streams":[{"index":0,"codec_type":"video"}]})",
+                              "A.MP4")}) {
+        EXPECT_EQ(unknown.packetCount("v:0"), -1);
+        EXPECT_EQ(unknown.packetBytes("v:0"), -1);
+        EXPECT_EQ(unknown.durationMilliseconds, std::nullopt);
+        EXPECT_FALSE(unknown.timecodeTag().probeRan);
+        EXPECT_FALSE(unknown.info);
+    }
+}

@@ -325,6 +325,10 @@ TEST(QueueProcessing, StopDuringTheJoinTerminatesFfmpeg) {
     EXPECT_TRUE(visibleFiles(r.out).isEmpty());
     EXPECT_TRUE(stagingFolders(r.out).isEmpty());
     EXPECT_EQ(r.queue->activeMetrics(), std::nullopt);
+    // The stopped tool's closing line reaches the console, though its job has ended.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(linesStartingWith(*r.queue, "FFmpeg exit code: 15").size(), 1)
+        << messages(*r.queue).join("\n").toStdString();
 }
 
 TEST(QueueProcessing, StopDuringVerificationLetsItFinish) {
@@ -381,9 +385,13 @@ TEST(QueueProcessing, ReportsOfAnEndedAttemptAreDropped) {
     current.progress(0.9, QString());
     current.metrics(slow);
     current.log(QStringLiteral("FFmpeg: late"));
+    stale.log(QStringLiteral("FFmpeg exit code: 1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(queue->jobs().first().progress, 0.4);
-    EXPECT_EQ(queue->consoleLines().size(), lines);
+    // Log lines are a record: a tool's closing lines, of any attempt, are kept in order.
+    EXPECT_EQ(queue->consoleLines().size(), lines + 2);
+    EXPECT_EQ(messages(*queue).mid(lines - 0),
+              (QStringList{"FFmpeg: late", "FFmpeg exit code: 1"}));
 }
 
 TEST(QueueProcessing, AJobStoppedAfterPublicationIsNeverMarkedCompleted) {

@@ -64,7 +64,9 @@ inline void writeFile(const QString& path, const QByteArray& bytes) {
     }
 }
 
+// The file once every save of it that a queue handed on has landed.
 inline QByteArray readFile(const QString& path) {
+    BackgroundFileWriter::waitForWritesTo(path);
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -109,6 +109,7 @@ TEST(SpeedTracker, RecordsOnlyPositiveDurations) {
     history.tracker->recordConversion(100, OutputContainer::mp4, 10.0, 50.0);
     ASSERT_EQ(history.tracker->records().size(), 1);
     EXPECT_EQ(history.tracker->records()[0].speedMultiplier, 5.0);
+    history.tracker->waitForSaves(); // written off the calling thread
     EXPECT_TRUE(QFile::exists(history.path()));
 }
 

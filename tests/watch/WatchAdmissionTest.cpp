@@ -70,6 +70,7 @@ struct Admission {
             WatchIdentitySnapshot{2, entryID, ns.isNull() ? coordinator->ledgerNamespace() : ns, d};
         job.watchAdmissionPending = true;
         queue->addJob(job, false);
+        queue->waitForSaves(); // the add's own save is written off this thread
         return job.id;
     }
     const ConversionJob& job(const QUuid& id) const {
