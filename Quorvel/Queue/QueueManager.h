@@ -222,6 +222,9 @@ public:
     // A running job (preparing or active) is never removed.
     void removeJob(const QUuid& id);
     void clearPendingJobs();
+    // Removes the jobs restored from the previous run that are still
+    // pending, and saves; jobs added in this run stay.
+    void clearRestoredPendingJobs();
     void clearFinishedJobs();
     // Removes every job but the running ones.
     void clearQueue();
@@ -380,6 +383,7 @@ private:
     JobStore m_store;
     bool m_isProcessing = false;
     int m_restoredJobCount = 0;
+    QSet<QUuid> m_restoredJobIds;     // pending when the queue was loaded
     qint64 m_sessionBytesDone = 0;    // bytes of the jobs completed in this run
     double m_sessionSecondsDone = 0.; // seconds those jobs took
     SpeedTracker* m_speedTracker = nullptr;

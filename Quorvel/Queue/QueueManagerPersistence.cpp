@@ -123,6 +123,11 @@ void QueueManager::loadQueue() {
     }
     m_store.replace(std::move(kept));
     m_restoredJobCount = pendingJobCount();
+    m_restoredJobIds.clear();
+    for (const ConversionJob& job : m_store.jobs()) {
+        if (job.status.type() == JobStatus::Type::pending)
+            m_restoredJobIds.insert(job.id);
+    }
     if (m_store.size() == 0) {
         return;
     }
@@ -293,4 +298,15 @@ std::optional<ConversionJob> QueueManager::activeJob() const {
         }
     }
     return std::nullopt;
+}
+
+void QueueManager::clearRestoredPendingJobs() {
+    // Jobs added or admitted in this run are not the banner's to clear.
+    const QList<ConversionJob> removed = m_store.removeIf([this](const ConversionJob& job) {
+        return job.status.type() == JobStatus::Type::pending && m_restoredJobIds.contains(job.id);
+    });
+    m_restoredJobIds.clear();
+    if (removed.isEmpty())
+        return;
+    saveQueue();
 }

@@ -1,5 +1,7 @@
 #include "Views/StandInRegions.h"
 
+#include "Views/QueueSection.h"
+
 #include "Queue/QueueManager.h"
 #include "Views/ConsoleSection.h"
 #include "Views/MainWindow.h"
@@ -39,54 +41,6 @@ void plainList(QListView* list) {
     clear.setColor(QPalette::Base, Qt::transparent);
     list->setPalette(clear);
 }
-
-QString jobStatusText(const ConversionJob& job) {
-    switch (job.status.type()) {
-    case JobStatus::Type::pending:
-        return QStringLiteral("Waiting");
-    case JobStatus::Type::preparing:
-        return QStringLiteral("Preparing");
-    case JobStatus::Type::active:
-        return QStringLiteral("Joining %1%").arg(qRound(job.progress * 100));
-    case JobStatus::Type::completed:
-        return QStringLiteral("Done");
-    case JobStatus::Type::cancelled:
-        return QStringLiteral("Cancelled");
-    case JobStatus::Type::failed:
-        return QStringLiteral("Failed: ") + job.status.message();
-    }
-    return {};
-}
-
-class JobRowDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        return {400, 40};
-    }
-    void paint(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override {
-        const Appearance appearance = Palette::appearanceOf(option.palette);
-        const QRectF row = QRectF(option.rect).adjusted(16, 0, -16, 0);
-        painter->save();
-        painter->setPen(Palette::overlaySubtle(appearance));
-        painter->drawLine(row.bottomLeft(), row.bottomRight());
-        painter->setFont(systemFont(13, QFont::Medium));
-        painter->setPen(Palette::textPrimary(appearance));
-        painter->drawText(QRectF(row.x(), row.y() + 4, row.width() * 0.5, 18),
-                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::DisplayRole).toString());
-        painter->setFont(systemFont(11));
-        painter->setPen(Palette::textSecondary(appearance));
-        painter->drawText(QRectF(row.x(), row.y() + 21, row.width() * 0.5, 14),
-                          Qt::AlignLeft | Qt::AlignVCenter, index.data(Qt::UserRole).toString());
-        const Fill fill = Fill(index.data(Qt::UserRole + 2).toInt());
-        paintProgressBar(
-            *painter,
-            QRectF(row.x() + row.width() * 0.55, row.center().y() - 3, row.width() * 0.45, 6),
-            index.data(Qt::UserRole + 1).toDouble(), fill, appearance);
-        painter->restore();
-    }
-};
 
 } // namespace
 
@@ -237,68 +191,6 @@ void OutputBarStandIn::paintEvent(QPaintEvent*) {
     painter.drawLine(rect().topLeft(), rect().topRight());
 }
 
-// --- queue -------------------------------------------------------------------------------
-
-JobListModel::JobListModel(QueueManager& queue, QObject* parent)
-    : QAbstractListModel(parent), m_queue(queue), m_rows(int(queue.jobs().size())) {
-    connect(&m_queue, &QueueManager::jobsChanged, this, [this] {
-        const int rows = int(m_queue.jobs().size());
-        if (rows != m_rows) {
-            beginResetModel();
-            m_rows = rows;
-            endResetModel();
-        } else if (rows > 0) {
-            emit dataChanged(index(0), index(rows - 1));
-        }
-    });
-}
-
-int JobListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : m_rows;
-}
-
-QVariant JobListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= m_queue.jobs().size()) {
-        return {};
-    }
-    const ConversionJob& job = m_queue.jobs().at(index.row());
-    const JobStatus::Type type = job.status.type();
-    switch (role) {
-    case Qt::DisplayRole:
-        return QFileInfo(job.destinationPathString).fileName();
-    case Qt::UserRole:
-        return jobStatusText(job);
-    case Qt::UserRole + 1:
-        return type == JobStatus::Type::completed || type == JobStatus::Type::failed ? 1.0
-                                                                                     : job.progress;
-    case Qt::UserRole + 2:
-        return int(type == JobStatus::Type::completed ? Fill::done
-                   : type == JobStatus::Type::failed  ? Fill::failed
-                                                      : Fill::running);
-    default:
-        return {};
-    }
-}
-
-QueueSectionStandIn::QueueSectionStandIn(QueueManager& queue, QWidget* parent)
-    : QWidget(parent), m_queue(queue) {
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    m_head = new QVSectionHead(QStringLiteral("Queue"), this);
-    column->addWidget(m_head);
-    m_list = new QListView(this);
-    plainList(m_list);
-    m_list->setModel(new JobListModel(m_queue, this));
-    m_list->setItemDelegate(new JobRowDelegate(m_list));
-    column->addWidget(m_list, 1);
-    auto count = [this] {
-        const qsizetype jobs = m_queue.jobs().size();
-        m_head->setCount(QStringLiteral("%1 job%2").arg(jobs).arg(jobs == 1 ? "" : "s"));
-    };
-    connect(&m_queue, &QueueManager::jobsChanged, this, count);
-    count();
-}
 
 // --- the stand-in regions ----------------------------------------------------------------
 
@@ -320,7 +212,7 @@ MainWindowRegions MainWindowRegions::standIns() {
         return new OutputBarStandIn(vm, parent);
     };
     regions.queueSection = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
-        return new QueueSectionStandIn(vm.queue(), parent);
+        return new QueueSection(vm, parent);
     };
     regions.console = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new ConsoleSection(vm.queue(), parent);

@@ -13,7 +13,7 @@ class QueueManager;
 
 // The least each region of the main window needs until the views that own
 // it land: the empty and scanning states, a plain recordings list, the
-// output folder with Add to Queue, a plain queue list and Start / Stop.
+// output folder with Add to Queue, and Start / Stop.
 
 class EmptyStateView : public QWidget {
     Q_OBJECT
@@ -64,27 +64,3 @@ private:
     QVButton* m_add;
 };
 
-// The queue's jobs, one painted row each.
-class JobListModel : public QAbstractListModel {
-    Q_OBJECT
-public:
-    explicit JobListModel(QueueManager& queue, QObject* parent = nullptr);
-    int rowCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-
-private:
-    QueueManager& m_queue;
-    int m_rows = 0;
-};
-
-class QueueSectionStandIn : public QWidget {
-    Q_OBJECT
-public:
-    QueueSectionStandIn(QueueManager& queue, QWidget* parent = nullptr);
-    QListView* listView() const { return m_list; }
-
-private:
-    QueueManager& m_queue;
-    QVSectionHead* m_head;
-    QListView* m_list;
-};

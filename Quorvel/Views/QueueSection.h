@@ -1,0 +1,137 @@
+#pragma once
+
+#include "App/ConversionViewModel.h"
+#include "Core/ConversionJob.h"
+#include "Views/DesignControls.h"
+#include "Views/Models/Palette.h"
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+
+class QueueManager;
+
+// The queue's jobs keyed by id. A change of the list is applied as removes,
+// inserts and changed rows, so that a row keeps its place and its own state
+// while other jobs come and go; only an order the diff cannot express resets.
+class QueueModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { JobIdRole = Qt::UserRole + 1 };
+
+    explicit QueueModel(QueueManager& queue, QObject* parent = nullptr);
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+
+    // The job of the row; none when the row is out of range.
+    const ConversionJob* job(int row) const;
+    QueueManager& queue() const { return m_queue; }
+
+private:
+    void follow();
+
+    QueueManager& m_queue;
+    QList<QUuid> m_ids;
+};
+
+// What a row's action buttons do.
+enum class QueueRowAction { retry, reveal, remove };
+
+// Paints a job's main line (name, bar, status, progress or meta line,
+// seal and buttons) and, for a pending job aimed at another folder than the
+// current Output folder, the destination line under it.
+class QueueRowDelegate : public QStyledItemDelegate {
+public:
+    // The status text's colour for a job.
+    using StatusTint = std::function<QColor(const ConversionJob& job, Palette::Appearance)>;
+
+    QueueRowDelegate(QueueModel& model, ConversionViewModel& viewModel, QObject* parent = nullptr);
+    void setStatusTint(StatusTint tint) { m_tint = std::move(tint); }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+    // The buttons a job offers, in their order on the line.
+    static QList<QueueRowAction> actions(const ConversionJob& job);
+    // Each button's square on a row drawn in that rectangle.
+    static QList<std::pair<QueueRowAction, QRectF>> actionRects(const ConversionJob& job,
+                                                                const QRect& rowRect);
+    // Pending, an Output folder chosen, and the job's folder a different one.
+    bool targetsDifferentOutput(const ConversionJob& job) const;
+
+private:
+    QueueModel& m_model;
+    ConversionViewModel& m_viewModel;
+    StatusTint m_tint;
+};
+
+// Tells that jobs came back from the previous run, with a way to clear
+// those still pending and a way to hide the notice.
+class RestoreBanner : public QWidget {
+    Q_OBJECT
+public:
+    explicit RestoreBanner(QWidget* parent = nullptr);
+    void setCount(int count);
+    static QString sentence(int count);
+    QVText* sentenceText() const { return m_sentence; }
+    QVButton* clearPendingButton() const { return m_clearPending; }
+    QVButton* dismissButton() const { return m_dismiss; }
+
+signals:
+    void clearPendingRequested();
+    void dismissRequested();
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    QVText* m_sentence;
+    QVButton* m_clearPending;
+    QVButton* m_dismiss;
+};
+
+// The queue in the main window: the header with the job count and the
+// clearing buttons, then the hint of an empty queue or the list of rows.
+class QueueSection : public QWidget {
+    Q_OBJECT
+public:
+    QueueSection(ConversionViewModel& viewModel, QWidget* parent = nullptr);
+
+    QVSectionHead* head() const { return m_head; }
+    QVButton* clearFinishedButton() const { return m_clearFinished; }
+    QVButton* clearQueueButton() const { return m_clearQueue; }
+    QVText* emptyHint() const { return m_empty; }
+    RestoreBanner* restoreBanner() const { return m_banner; }
+    QListView* listView() const { return m_list; }
+    QueueModel* model() const { return m_model; }
+    QueueRowDelegate* delegate() const { return m_delegate; }
+
+    // Runs a row's button as a click on it would.
+    void trigger(QueueRowAction action, const QUuid& jobId);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void refresh();
+    void tick();
+
+    ConversionViewModel& m_viewModel;
+    QueueManager& m_queue;
+    QVSectionHead* m_head;
+    QVButton* m_clearFinished;
+    QVButton* m_clearQueue;
+    QVText* m_empty;
+    RestoreBanner* m_banner;
+    bool m_bannerDismissed = false;
+    QListView* m_list;
+    QueueModel* m_model;
+    QueueRowDelegate* m_delegate;
+    QTimer m_ticker;
+};
