@@ -2,6 +2,7 @@
 
 #include "Queue/QueueManager.h"
 #include "Views/ControlDrawing.h"
+#include "Views/Models/JobStatusTint.h"
 #include "Views/Models/QueueRowPresenter.h"
 #include "Views/Models/VerificationPresenter.h"
 #include "Views/Symbols.h"
@@ -423,6 +424,9 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
     m_list->setPalette(clear);
     m_model = new QueueModel(m_queue, this);
     m_delegate = new QueueRowDelegate(*m_model, m_viewModel, m_list);
+    m_delegate->setStatusTint([](const ConversionJob& job, Palette::Appearance appearance) {
+        return Palette::color(jobStatusTint(job.status, job.verificationStatus), appearance);
+    });
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);

@@ -27,21 +27,6 @@ QVText* text(const QString& content, Palette::Role role, const QFont& font, QWid
     return label;
 }
 
-// A list drawn only by its delegate, on the window's own background.
-void plainList(QListView* list) {
-    list->setFrameShape(QFrame::NoFrame);
-    list->setUniformItemSizes(true);
-    list->setSelectionMode(QAbstractItemView::NoSelection);
-    list->setFocusPolicy(Qt::NoFocus);
-    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Only the base is cleared: the rows read the appearance from the
-    // window colour, which keeps following the application's palette.
-    list->viewport()->setAutoFillBackground(false);
-    QPalette clear = list->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    list->setPalette(clear);
-}
-
 } // namespace
 
 // --- empty and scanning states ---------------------------------------------------------
