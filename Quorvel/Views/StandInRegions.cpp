@@ -6,8 +6,8 @@
 #include "Views/ConsoleSection.h"
 #include "Views/MainWindow.h"
 #include "Views/Models/RowFormatting.h"
-#include "Views/RecordingsList.h"
 #include "Views/QueueFooter.h"
+#include "Views/RecordingsList.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -175,7 +175,6 @@ void OutputBarStandIn::paintEvent(QPaintEvent*) {
     painter.setPen(Palette::overlaySubtle(palette()));
     painter.drawLine(rect().topLeft(), rect().topRight());
 }
-
 
 // --- the stand-in regions ----------------------------------------------------------------
 

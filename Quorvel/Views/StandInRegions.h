@@ -63,4 +63,3 @@ private:
     QVButton* m_apply;
     QVButton* m_add;
 };
-

@@ -136,7 +136,8 @@ int main(int argc, char* argv[]) {
         spin(1000); // the save lands meanwhile, off the GUI thread
         const double stall = heartbeat.longestMilliseconds();
         queue.waitForSaves();
-        say(QStringLiteral("addJobs(2,000): longest GUI stall %1 ms (the call's turn of the event loop %2 ms)")
+        say(QStringLiteral(
+                "addJobs(2,000): longest GUI stall %1 ms (the call's turn of the event loop %2 ms)")
                 .arg(stall, 0, 'f', 1)
                 .arg(call, 0, 'f', 1));
     }
@@ -157,9 +158,8 @@ int main(int argc, char* argv[]) {
     for (const RecordGroup& group : groups) {
         real.clips.append(group.clips);
     }
-    std::sort(real.clips.begin(), real.clips.end(), [](const DJIClip& a, const DJIClip& b) {
-        return a.videoFilePath < b.videoFilePath;
-    });
+    std::sort(real.clips.begin(), real.clips.end(),
+              [](const DJIClip& a, const DJIClip& b) { return a.videoFilePath < b.videoFilePath; });
     real.sourceFolderPathString = dir.filePath(QStringLiteral("card"));
     real.destinationPathString = QDir(out).filePath(QStringLiteral("real.mp4"));
     QueueManager queue(dir.filePath(QStringLiteral("run")), &QueueManager::defaultWriteQueue,
