@@ -4,9 +4,15 @@
 // folder given as the first argument.
 
 #include "App/AppPreferences.h"
+#include "Brisolde/HelpContent.h"
+#include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
+#include "Halbernoth/HalbernAbout.h"
+#include "Halbernoth/HalbernConfig.h"
 #include "Queue/QueueManager.h"
+#include "Tolvarin/FeedbackCommands.h"
 #include "Views/ConsoleSection.h"
+#include "Views/Models/Palette.h"
 #include "Views/QuorvelApp.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
@@ -175,6 +181,30 @@ int main(int argc, char* argv[]) {
         }
         shoot(watchWindow, out, "watch-folders-" + appearance);
         watchWindow.close();
+
+        // Help, About and the feedback form, as the Help menu opens them.
+        const auto loaded =
+            HelpContent::load(QStringLiteral("help-manifest"), QStringLiteral(":/help"));
+        if (!std::holds_alternative<HelpContent>(loaded)) {
+            die("the shipped help does not load");
+        }
+        HelpWindowController::showHelp(std::get<HelpContent>(loaded));
+        if (QWidget* help = HelpWindowController::shared().window()) {
+            shoot(*help, out, "help-" + appearance);
+            help->close();
+        }
+        const HalbernConfig config =
+            HalbernConfig::quorvel(preferences.settings(), Palette::accent(),
+                                   []() -> std::optional<QString> { return std::nullopt; });
+        if (QWidget* about = HalbernAbout::show(config)) {
+            shoot(*about, out, "about-" + appearance);
+            about->close();
+        }
+        FeedbackPresenter::shared().show(config.feedbackConfig());
+        if (QWidget* feedback = FeedbackPresenter::shared().window()) {
+            shoot(*feedback, out, "feedback-" + appearance);
+            feedback->close();
+        }
     }
     return 0;
 }
