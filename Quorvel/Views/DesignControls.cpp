@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 
 using namespace ControlDrawing;
@@ -402,4 +403,18 @@ void QVSearchField::paintEvent(QPaintEvent*) {
     paintTrack(painter, rect(), 6, appearance);
     Symbols::draw(painter, Symbols::Symbol::magnifyingglass, QRectF(7, 6, 10, 10),
                   Palette::textTertiary(appearance), 1.2);
+}
+
+QListView* paintedListView(QWidget* parent) {
+    auto* list = new QListView(parent);
+    list->setFrameShape(QFrame::NoFrame);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setFocusPolicy(Qt::NoFocus);
+    list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    list->setMouseTracking(true);
+    list->viewport()->setAutoFillBackground(false);
+    QPalette clear = list->palette();
+    clear.setColor(QPalette::Base, Qt::transparent);
+    list->setPalette(clear);
+    return list;
 }

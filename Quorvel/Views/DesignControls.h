@@ -10,6 +10,7 @@
 #include <optional>
 
 class QLineEdit;
+class QListView;
 class QHBoxLayout;
 
 // The application's own controls. Each only binds: its drawing is the
@@ -237,3 +238,8 @@ private:
     QLineEdit* m_edit;
     QVIconButton* m_clear;
 };
+
+// A list whose rows are painted only by its delegate, on the window's own
+// background: no frame, no selection, no focus, per-pixel scrolling and a
+// clear base, so the rows read the appearance from the window colour.
+QListView* paintedListView(QWidget* parent);

@@ -412,16 +412,7 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
         refresh();
     });
 
-    m_list = new QListView(this);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setMouseTracking(true);
-    m_list->viewport()->setAutoFillBackground(false);
-    QPalette clear = m_list->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_list->setPalette(clear);
+    m_list = paintedListView(this);
     m_model = new QueueModel(m_queue, this);
     m_delegate = new QueueRowDelegate(*m_model, m_viewModel, m_list);
     m_delegate->setStatusTint([](const ConversionJob& job, Palette::Appearance appearance) {

@@ -537,16 +537,7 @@ RecordingsList::RecordingsList(ConversionViewModel& viewModel, ThumbnailManager*
     m_head->trailing()->addWidget(m_search);
     column->addWidget(m_head);
 
-    m_list = new QListView(this);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
-    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->viewport()->setAutoFillBackground(false);
-    QPalette clear = m_list->palette();
-    clear.setColor(QPalette::Base, Qt::transparent);
-    m_list->setPalette(clear);
-    m_list->setMouseTracking(true);
+    m_list = paintedListView(this);
     m_model = new RecordingsListModel(m_viewModel, this);
     m_list->setModel(m_model);
     m_delegate = new RecordingRowDelegate(m_viewModel, thumbnails, m_list);
