@@ -36,6 +36,13 @@ QString canonicalOrClean(const QString& folder) {
     return canonical.isEmpty() ? QDir::cleanPath(folder) : canonical;
 }
 
+// An injected service left empty takes the standard one.
+template <typename Function> void orDefault(Function& injected, const Function& standard) {
+    if (!injected) {
+        injected = standard;
+    }
+}
+
 } // namespace
 
 WatchFolderManager::RecoveryDependencies WatchFolderManager::standardRecovery() {
@@ -73,31 +80,19 @@ WatchFolderManager::WatchFolderManager(QueueManager& queue, QSettings& settings,
       m_options(std::move(options)) {
     const RecoveryDependencies standard = standardRecovery();
     RecoveryDependencies& recovery = m_options.recovery;
-    if (!recovery.resolveRoot)
-        recovery.resolveRoot = standard.resolveRoot;
-    if (!recovery.isAvailable)
-        recovery.isAvailable = standard.isAvailable;
-    if (!recovery.observe)
-        recovery.observe = standard.observe;
-    if (!recovery.schedule)
-        recovery.schedule = standard.schedule;
+    orDefault(recovery.resolveRoot, standard.resolveRoot);
+    orDefault(recovery.isAvailable, standard.isAvailable);
+    orDefault(recovery.observe, standard.observe);
+    orDefault(recovery.schedule, standard.schedule);
     const WatchFolderCoordinator::Services defaults = WatchFolderCoordinator::defaultServices();
     WatchFolderCoordinator::Services& services = m_options.coordinatorServices;
-    if (!services.discover)
-        services.discover = defaults.discover;
-    if (!services.sample)
-        services.sample = defaults.sample;
-    if (!services.fileIdentifier)
-        services.fileIdentifier = defaults.fileIdentifier;
-    if (!services.now)
-        services.now = defaults.now;
-    if (!services.membershipReader)
-        services.membershipReader = defaults.membershipReader;
-    if (!services.timeoutSleep)
-        services.timeoutSleep = defaults.timeoutSleep;
-    if (!services.membershipTimeoutSleep) {
-        services.membershipTimeoutSleep = defaults.membershipTimeoutSleep;
-    }
+    orDefault(services.discover, defaults.discover);
+    orDefault(services.sample, defaults.sample);
+    orDefault(services.fileIdentifier, defaults.fileIdentifier);
+    orDefault(services.now, defaults.now);
+    orDefault(services.membershipReader, defaults.membershipReader);
+    orDefault(services.timeoutSleep, defaults.timeoutSleep);
+    orDefault(services.membershipTimeoutSleep, defaults.membershipTimeoutSleep);
     if (!m_options.historyWrite) {
         m_options.historyWrite = &ProcessedGroupLedger::standardWrite;
     }
