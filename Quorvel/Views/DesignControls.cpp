@@ -270,7 +270,10 @@ void QVText::setAlignment(Qt::Alignment alignment) {
 
 QSize QVText::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return QSizeF(metrics.horizontalAdvance(m_text) + 2, metrics.height() + 2).toSize();
+    const QMargins margins = contentsMargins();
+    return QSizeF(metrics.horizontalAdvance(m_text) + 2 + margins.left() + margins.right(),
+                  metrics.height() + 2 + margins.top() + margins.bottom())
+        .toSize();
 }
 
 QSize QVText::minimumSizeHint() const {
@@ -281,8 +284,9 @@ void QVText::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(Palette::color(m_role, palette()));
     painter.setFont(font());
-    painter.drawText(rect(), int(m_alignment),
-                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, width()));
+    const QRect area = contentsRect();
+    painter.drawText(area, int(m_alignment),
+                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, area.width()));
 }
 
 QVSectionHead::QVSectionHead(const QString& title, QWidget* parent) : QWidget(parent) {
