@@ -208,6 +208,26 @@ void paintCheckbox(QPainter& painter, const QRectF& rect, bool on, Appearance ap
     painter.restore();
 }
 
+void paintSwitch(QPainter& painter, const QRectF& rect, bool on, bool enabled,
+                 Appearance appearance) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!enabled)
+        painter.setOpacity(0.45);
+    const QRectF track(rect.center().x() - 13, rect.center().y() - 8, 26, 16);
+    painter.fillPath(rounded(track, 8), on ? Palette::accent() : Palette::shadow(0.3, appearance));
+    painter.setPen(QPen(Palette::overlay(0.18, appearance), 0.5));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(rounded(track.adjusted(0.25, 0.25, -0.25, -0.25), 7.75));
+    const double knob = 13;
+    const QRectF knobRect(on ? track.right() - 1.5 - knob : track.left() + 1.5,
+                          track.center().y() - knob / 2, knob, knob);
+    painter.setPen(QPen(QColor(0, 0, 0, 40), 0.5));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(knobRect);
+    painter.restore();
+}
+
 QString badgeText(bool isSplit, qint64 count) {
     return isSplit ? QStringLiteral("SPLIT \u00b7 ") + QString::number(count)
                    : QStringLiteral("SINGLE");

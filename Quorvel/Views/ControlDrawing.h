@@ -54,6 +54,10 @@ void paintSegment(QPainter& painter, const QRectF& rect, const QString& label, b
 // --- row controls --------------------------------------------------------------
 // A 14 x 14 box centred in the rectangle.
 void paintCheckbox(QPainter& painter, const QRectF& rect, bool on, Appearance appearance);
+// An on/off switch: a pill, accent-filled when on, with a white knob at the
+// end that says the state. Disabled draws faded.
+void paintSwitch(QPainter& painter, const QRectF& rect, bool on, bool enabled,
+                 Appearance appearance);
 
 // "SPLIT · 3" or "SINGLE".
 QString badgeText(bool isSplit, qint64 count);

@@ -159,6 +159,18 @@ void QVCheckbox::paintEvent(QPaintEvent*) {
     paintCheckbox(painter, rect(), m_on, appearanceOf(this));
 }
 
+QVSwitch::QVSwitch(QWidget* parent) : QAbstractButton(parent) {
+    setCheckable(true);
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+}
+
+void QVSwitch::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintSwitch(painter, rect(), isChecked(), isEnabled(), appearanceOf(this));
+}
+
 QVBadge::QVBadge(bool isSplit, qint64 count, bool isFlagged, QWidget* parent)
     : QWidget(parent), m_split(isSplit), m_count(count), m_flagged(isFlagged) {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -101,6 +101,18 @@ private:
     bool m_on = false;
 };
 
+// An on/off switch. Unlike the selection box it is an ordinary checkable
+// button: a press flips it and reports the new state through toggled().
+class QVSwitch : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit QVSwitch(QWidget* parent = nullptr);
+    QSize sizeHint() const override { return {28, 18}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+};
+
 class QVBadge : public QWidget {
     Q_OBJECT
 public:

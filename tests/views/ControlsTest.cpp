@@ -48,6 +48,20 @@ TEST(Controls, CheckboxOnlyReportsPresses) {
     EXPECT_TRUE(box.isOn());
 }
 
+TEST(Controls, SwitchFlipsOnPressButNotWhileDisabled) {
+    QVSwitch toggle;
+    QSignalSpy toggled(&toggle, &QAbstractButton::toggled);
+    toggle.show();
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    ASSERT_EQ(toggled.size(), 2);
+    EXPECT_TRUE(toggled.at(0).at(0).toBool());
+    EXPECT_FALSE(toggle.isChecked());
+    toggle.setEnabled(false);
+    QTest::mouseClick(&toggle, Qt::LeftButton);
+    EXPECT_FALSE(toggle.isChecked());
+}
+
 TEST(Controls, PathWellShowsPathOrPlaceholderWithinItsBounds) {
     QWidget holder;
     auto* column = new QVBoxLayout(&holder);
