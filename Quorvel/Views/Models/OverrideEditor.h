@@ -51,6 +51,10 @@ public:
     bool overrideActive() const { return m_overrideActive; }
     const Rate& frameRate() const { return m_rate; }
 
+    // The rate follows the disclosure the panel shows once it arrives.
+    void setSourceFrameRate(std::optional<double> sourceFrameRate) {
+        m_rate = editorRate(sourceFrameRate);
+    }
     // Takes the job's override (and the rate of its disclosure) again. A text
     // that does not read counts as no override; the job keeps it.
     void sync(const std::optional<QString>& jobOverride, std::optional<double> sourceFrameRate);
