@@ -13,16 +13,22 @@
 #include "Tolvarin/FeedbackCommands.h"
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
+#include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
+#include "Views/TimecodeDisclosurePanel.h"
+#include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
+#include <QSplitter>
 #include <QProcess>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -74,6 +80,21 @@ void shoot(QWidget& window, const QString& folder, const QString& name) {
     QCoreApplication::processEvents();
     const QString path = QDir(folder).filePath(name + ".png");
     if (!window.grab().save(path)) {
+        die("could not write " + path);
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The window with a popup of it painted where it stands on the screen.
+void shootWithPopup(QWidget& window, QWidget& popup, const QString& folder, const QString& name) {
+    QCoreApplication::processEvents();
+    QPixmap picture = window.grab();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup.mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0)),
+                       popup.grab());
+    painter.end();
+    const QString path = QDir(folder).filePath(name + ".png");
+    if (!picture.save(path)) {
         die("could not write " + path);
     }
     std::printf("%s\n", qPrintable(path));
@@ -153,6 +174,30 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "queue-running-" + appearance);
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
+
+        // The first job opened to its timecode panel, then its override editor.
+        if (auto* section = window.findChild<QueueSection*>()) {
+            const QUuid first = queue.jobs().first().id;
+            // Taller, so that the queue has room for the whole panel.
+            window.resize(1240, 1100);
+            if (auto* splitter = window.findChild<QSplitter*>()) {
+                splitter->setSizes({480, 520});
+            }
+            section->setOpen(first, true);
+            waitFor([&] { return section->disclosures()->disclosure(first).has_value(); });
+            shoot(window, out, "queue-open-row-" + appearance);
+            if (TimecodeDisclosurePanel* panel = section->panel(first)) {
+                panel->openEditor();
+                OverrideEditorPopover* editor = panel->popover();
+                editor->field()->selectAll();
+                editor->field()->home(false);
+                QTest::keyClicks(editor->field(), "10203045");
+                shootWithPopup(window, *editor, out, "queue-override-editor-" + appearance);
+                editor->hide();
+            }
+            section->setOpen(first, false);
+            window.resize(1240, 800);
+        }
         if (auto* console = window.findChild<ConsoleSection*>()) {
             console->setOpen(true);
             shoot(window, out, "console-open-" + appearance);
