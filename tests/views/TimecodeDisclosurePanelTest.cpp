@@ -9,9 +9,10 @@
 #include "Views/TimecodeField.h"
 
 #include <QCoroSignal>
-#include <QDesktopServices>
 #include <QProcess>
 #include <QSignalSpy>
+
+#include "UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -307,14 +308,6 @@ public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown.append(uris); }
 };
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 // A bus daemon of the test's own, ended with the test.
 struct PrivateBus {
     QProcess daemon;
@@ -352,19 +345,18 @@ TEST(QueueRowReveal, SelectsTheFirstOutputInTheFileManagerElseOpensItsFolder) {
     const QUuid id = s.add(done);
     s.section.setRevealFile(
         [&client](const QString& path) { FileManagerReveal::revealOnBus(path, client); });
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    QuorvelTest::UrlRecorder catcher({"file"});
 
     // Without a file manager on the bus, the folder opens.
     s.section.trigger(QueueRowAction::reveal, id);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !catcher.urls.isEmpty(); }, 6000));
-    EXPECT_EQ(catcher.urls, QList<QUrl>{QUrl::fromLocalFile("/media/me/Out")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !catcher.opened.isEmpty(); }, 6000));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl::fromLocalFile("/media/me/Out")});
 
     StandInFileManager manager;
     ASSERT_TRUE(service.registerObject("/org/freedesktop/FileManager1", &manager,
                                        QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(service.registerService("org.freedesktop.FileManager1"));
-    catcher.urls.clear();
+    catcher.opened.clear();
     // A click on the row's button.
     const QRect row = s.rowRect(id);
     for (const auto& [action, area] : QueueRowDelegate::actionRects(s.jobOf(id), row)) {
@@ -374,10 +366,9 @@ TEST(QueueRowReveal, SelectsTheFirstOutputInTheFileManagerElseOpensItsFolder) {
     }
     EXPECT_TRUE(QTest::qWaitFor([&] { return !manager.shown.isEmpty(); }, 6000));
     QTest::qWait(100);
-    QDesktopServices::unsetUrlHandler("file");
     EXPECT_EQ(manager.shown,
               QList<QStringList>{{QUrl::fromLocalFile("/media/me/Out/Trip.mp4").toString()}});
-    EXPECT_TRUE(catcher.urls.isEmpty());
+    EXPECT_TRUE(catcher.opened.isEmpty());
     QDBusConnection::disconnectFromBus("file-manager");
     QDBusConnection::disconnectFromBus("quorvel");
 }

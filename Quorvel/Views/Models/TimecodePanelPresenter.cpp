@@ -1,5 +1,7 @@
 #include "Views/Models/TimecodePanelPresenter.h"
 
+#include "Views/Models/RecordingRowPresenter.h"
+
 #include <QFileInfo>
 
 namespace TimecodePanelPresenter {
@@ -7,21 +9,15 @@ namespace TimecodePanelPresenter {
 using Provenance = RecordingStartResolver::Provenance;
 
 QString provenanceWords(Provenance origin) {
+    // The recording row names no word for these two; the panel does.
     switch (origin) {
-    case Provenance::manualOverride:
-        return QStringLiteral("manual");
-    case Provenance::srtFirstCue:
-        return QStringLiteral("from SRT cue");
-    case Provenance::filename:
-        return QStringLiteral("from filename");
     case Provenance::embeddedCreationTime:
         return QStringLiteral("from creation time");
-    case Provenance::filesystem:
-        return QStringLiteral("from file date");
     case Provenance::unavailable:
         return QStringLiteral("no signal");
+    default:
+        return RecordingRowPresenter::provenanceWord(origin);
     }
-    return QStringLiteral("no signal");
 }
 
 TimecodeBlock timecodeBlock(const std::optional<TimecodeDisclosure>& disclosure) {
