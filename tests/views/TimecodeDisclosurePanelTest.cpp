@@ -240,6 +240,28 @@ TEST(TimecodeDisclosurePanel, VerificationSectionFollowsTheJob) {
     EXPECT_TRUE(pendingTexts.contains("Output"));
 }
 
+TEST(QueueRowSeal, TurnsWhileVerifyingAndStandsStillOtherwise) {
+    OpenRowFixture s;
+    ConversionJob done = job("Trip", JobStatus::completed());
+    done.verificationStatus = VerificationStatus::verifying();
+    const QUuid id = s.add(done);
+    QWidget* viewport = s.section.listView()->viewport();
+    auto seal = [&] {
+        return viewport
+            ->grab(QueueRowDelegate::sealRect(s.jobOf(id), s.rowRect(id)).toAlignedRect())
+            .toImage();
+    };
+    const QImage before = seal();
+    QTest::qWait(300);
+    EXPECT_NE(seal(), before);
+
+    s.queue.updateJob(
+        id, [](ConversionJob& j) { j.verificationStatus = VerificationStatus::verified(); });
+    const QImage upright = seal();
+    QTest::qWait(300);
+    EXPECT_EQ(seal(), upright);
+}
+
 // Holds every reading until it is let go.
 class Gate : public QObject {
     Q_OBJECT
