@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QTextDocument>
@@ -251,6 +252,16 @@ void OverrideEditorPopover::keyPressEvent(QKeyEvent* event) {
     QFrame::keyPressEvent(event);
 }
 
+void OverrideEditorPopover::mousePressEvent(QMouseEvent* event) {
+    // A press on the button that opened the editor closes it, as a press
+    // outside it does, but is not handed on to open it again.
+    const bool onOpener =
+        m_opener && !rect().contains(event->position().toPoint()) &&
+        m_opener->rect().contains(m_opener->mapFromGlobal(event->globalPosition().toPoint()));
+    setAttribute(Qt::WA_NoMouseReplay, onOpener);
+    QFrame::mousePressEvent(event);
+}
+
 void OverrideEditorPopover::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
     emit hidden();
@@ -346,6 +357,7 @@ TimecodeDisclosurePanel::TimecodeDisclosurePanel(QueueManager& queue, const QUui
 
     m_popover = new OverrideEditorPopover(this);
     m_popover->hide();
+    m_popover->setOpener(m_pencil);
     connect(m_pencil, &QAbstractButton::clicked, this, [this] {
         if (m_popover->isVisible()) {
             m_popover->hide();

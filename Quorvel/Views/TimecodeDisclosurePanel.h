@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QFrame>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -44,6 +45,7 @@ public:
     QAbstractButton* revertButton() const { return m_revert; }
     // Shows the editor's working value and what it offers.
     void present(const OverrideEditor& editor);
+    void setOpener(QWidget* opener) { m_opener = opener; }
 
 signals:
     void edited(const OverrideEditor::Components& components);
@@ -53,6 +55,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent*) override;
 
@@ -60,6 +63,7 @@ private:
     TimecodeField* m_field;
     QAbstractButton* m_set;
     QAbstractButton* m_revert;
+    QPointer<QWidget> m_opener;
 };
 
 // What an open queue row shows under its main line: where the output's

@@ -146,8 +146,13 @@ TEST(TimecodeDisclosurePanel, OverrideSetAndRevertedReachTheQueueJob) {
     // A 29.97 fps source is counted in 30.
     EXPECT_EQ(panel->editor().frameRate().name, "30");
 
-    QTest::mouseClick(panel->overrideButton(), Qt::LeftButton);
+    // The pencil opens the editor and closes it again.
     OverrideEditorPopover* editor = panel->popover();
+    QTest::mouseClick(panel->overrideButton(), Qt::LeftButton);
+    ASSERT_TRUE(editor->isVisible());
+    QTest::mouseClick(panel->overrideButton(), Qt::LeftButton);
+    EXPECT_FALSE(editor->isVisible());
+    QTest::mouseClick(panel->overrideButton(), Qt::LeftButton);
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(editor->field()->text(), "00:00:00:00");
     EXPECT_FALSE(editor->revertButton()->isVisible());
