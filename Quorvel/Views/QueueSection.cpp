@@ -214,6 +214,24 @@ QRectF QueueRowDelegate::chevronRect(const QRect& rowRect) {
     return {left, rowRect.top() + (mainLineHeight - 14) / 2, 14, 14};
 }
 
+QueueRowDelegate::NameGeometry QueueRowDelegate::nameGeometry(const ConversionJob& job,
+                                                              const QRect& rowRect) {
+    const QRectF line(rowRect.left() + padding, rowRect.top(), rowRect.width() - 2 * padding,
+                      mainLineHeight);
+    const double statusLeft =
+        line.right() - actionsWidth - spacing - columnWidth - spacing - statusWidth;
+    const double nameLeft = line.left() + 14 + spacing;
+    const double nameWidth = std::clamp(statusLeft - nameLeft - 200, 220.0, 420.0);
+    NameGeometry geometry;
+    geometry.font = systemFont(12, QFont::DemiBold);
+    const QFontMetricsF metrics(geometry.font);
+    geometry.shown = metrics.elidedText(job.outputFileName(), Qt::ElideMiddle, nameWidth);
+    const double shownWidth = std::min(nameWidth, metrics.horizontalAdvance(geometry.shown));
+    geometry.rect = QRectF(nameLeft, line.top(), nameWidth, mainLineHeight);
+    geometry.mark = QRectF(nameLeft + shownWidth + spacing, line.center().y() - 6, 12, 12);
+    return geometry;
+}
+
 QRectF QueueRowDelegate::sealRect(const ConversionJob& job, const QRect& rowRect) {
     const QList<std::pair<QueueRowAction, QRectF>> rects = actionRects(job, rowRect);
     const double right =
@@ -288,21 +306,15 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const double statusLeft = columnLeft - spacing - statusWidth;
 
     // File name, 220 to 420 wide, shortened in the middle.
-    const double nameLeft = line.left() + 14 + spacing;
-    const double nameWidth = std::clamp(statusLeft - nameLeft - 200, 220.0, 420.0);
-    const QFont nameFont = systemFont(12, QFont::DemiBold);
-    painter->setFont(nameFont);
+    const NameGeometry name = nameGeometry(*job, option.rect);
+    painter->setFont(name.font);
     painter->setPen(Palette::textPrimary(appearance));
-    const QString name =
-        QFontMetricsF(nameFont).elidedText(job->outputFileName(), Qt::ElideMiddle, nameWidth);
-    painter->drawText(QRectF(nameLeft, line.top(), nameWidth, mainLineHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter, name);
-    double barLeft =
-        nameLeft + std::min(nameWidth, QFontMetricsF(nameFont).horizontalAdvance(name)) + spacing;
+    painter->drawText(name.rect, Qt::AlignLeft | Qt::AlignVCenter, name.shown);
+    double barLeft = name.mark.left();
     if (marked) {
-        Symbols::draw(*painter, Symbols::Symbol::exclamationTriangleFill,
-                      QRectF(barLeft, middle - 6, 12, 12), Palette::amber(appearance));
-        barLeft += 14 + spacing;
+        Symbols::draw(*painter, Symbols::Symbol::exclamationTriangleFill, name.mark,
+                      Palette::amber(appearance));
+        barLeft = name.mark.right() + spacing;
     }
 
     // Bar in what is left.
@@ -680,9 +692,16 @@ bool QueueSection::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::ToolTip) {
         QString tip = index.data(Qt::ToolTipRole).toString();
+        const QueueRowDelegate::NameGeometry name = QueueRowDelegate::nameGeometry(*job, rect);
         if (job->status.type() == JobStatus::Type::completed &&
             QueueRowDelegate::sealRect(*job, rect).adjusted(-3, -3, 3, 3).contains(pos))
             tip = VerificationPresenter::seal(job->verificationStatus, job->isDeepVerifying).help;
+        else if (m_delegate->targetsDifferentOutput(*job) &&
+                 name.mark.adjusted(-3, -3, 3, 3).contains(pos))
+            tip = QStringLiteral("This job targets a different folder than the current Output "
+                                 "setting");
+        else if (name.rect.contains(pos))
+            tip = job->destinationPathString;
         if (!tip.isEmpty()) {
             // Outside text shows as it is.
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),

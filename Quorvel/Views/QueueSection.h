@@ -77,6 +77,15 @@ public:
     static QList<std::pair<QueueRowAction, QRectF>> actionRects(const ConversionJob& job,
                                                                 const QRect& rowRect);
     static QRectF chevronRect(const QRect& rowRect);
+    // Where the file name is drawn, as shortened, and the different-folder
+    // mark after it.
+    struct NameGeometry {
+        QFont font;
+        QString shown;
+        QRectF rect;
+        QRectF mark;
+    };
+    static NameGeometry nameGeometry(const ConversionJob& job, const QRect& rowRect);
     // The seal of a completed job, left of its buttons.
     static QRectF sealRect(const ConversionJob& job, const QRect& rowRect);
     // Pending, an Output folder chosen, and the job's folder a different one.
