@@ -141,6 +141,7 @@ OutputBarStandIn::OutputBarStandIn(ConversionViewModel& viewModel, QWidget* pare
                     systemFont(12, QFont::Medium), this);
     m_apply = new QVButton(QStringLiteral("Apply to Queue"), QVButton::Kind::ghost, false, this);
     m_add = new QVButton(QStringLiteral("Add to Queue"), QVButton::Kind::primary, false, this);
+    m_add->setObjectName(QStringLiteral("addToQueue"));
     row->addWidget(m_well);
     row->addWidget(m_status, 1);
     row->addWidget(m_prompt);
