@@ -9,6 +9,7 @@
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder).
 
+#include "BenchQueue.h"
 #include "Queue/QueueManager.h"
 #include "Queue/SpeedTracker.h"
 #include "Views/ConsoleSection.h"
@@ -87,14 +88,8 @@ int main(int argc, char* argv[]) {
     }
     const QDir dir(data.path());
 
-    QueueManager::Services services = QueueManager::defaultServices();
     SpeedTracker tracker(dir.filePath(QStringLiteral("history")));
-    services.speedTracker = &tracker;
-    services.diagnosticLog = [](const QString&) {
-    };
-    services.sleepAssertion = {[] { return -1; },
-                               [](int) {
-                               }};
+    const QueueManager::Services services = QuorvelBench::quietQueueServices(tracker);
     QueueManager queue(dir.filePath(QStringLiteral("queue")), &QueueManager::defaultWriteQueue,
                        &QueueManager::defaultPreserveUnreadableQueue, services);
 
