@@ -6,7 +6,6 @@
 #include "Views/QueueFooter.h"
 #include "Views/QueueSection.h"
 #include "Views/RecordingsList.h"
-#include "Views/StandInRegions.h"
 
 #include <QDir>
 #include <QFile>
@@ -100,9 +99,8 @@ TEST(QueueWindowEndToEnd, ACardChosenAddedAndStartedByClicksIsJoinedVerifiedAndS
 
     // Choose the card through the folder chooser.
     w.f.chooser.answers.push_back(card.root());
-    auto* empty = qobject_cast<EmptyStateView*>(w.f.window().recordingsPage(State::empty));
-    ASSERT_NE(empty, nullptr);
-    QTest::mouseClick(empty->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(w.f.window().sourceWell()->chooseButton(), Qt::LeftButton);
+    ASSERT_EQ(w.f.chooser.requests.size(), 1);
     ASSERT_TRUE(w.f.waitForScan());
     w.recordings = qobject_cast<RecordingsList*>(w.f.window().recordingsPage(State::list));
     ASSERT_NE(w.recordings, nullptr);
