@@ -7,6 +7,7 @@
 #include "Brisolde/HelpContent.h"
 #include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
+#include "Core/DiagnosticLogger.h"
 #include "Halbernoth/HalbernAbout.h"
 #include "Halbernoth/HalbernConfig.h"
 #include "Queue/QueueManager.h"
@@ -138,6 +139,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quorvel");
     QApplication::setApplicationName("Quorvel");
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    if (const QString build = QStringLiteral(QUORVEL_BUILD_NUMBER); !build.isEmpty())
+        app.setProperty(DiagnosticLogger::buildVersionProperty, build);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(out);
