@@ -4,7 +4,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -317,4 +319,43 @@ TEST(OutputBar, ApplyFolderPopoverMovesOnlyPendingJobsOrKeepsThem) {
     s.vm.setOutputFolder(exports);
     QTest::qWait(600);
     EXPECT_EQ(s.bar.applyFolderPopover(), nullptr);
+}
+
+// A popover that would leave the screen opens on the anchor's other side.
+TEST(PopoverFrame, OpensOnTheOtherSideWhenTheScreenHasNoRoom) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        int anchorY;
+        PopoverFrame::Edge asked;
+        PopoverFrame::Edge shown;
+    };
+    const Case cases[] = {
+        {"room below", screen.top() + 40, PopoverFrame::Edge::bottom, PopoverFrame::Edge::bottom},
+        {"room above", screen.bottom() - 60, PopoverFrame::Edge::top, PopoverFrame::Edge::top},
+        {"none below", screen.bottom() - 60, PopoverFrame::Edge::bottom, PopoverFrame::Edge::top},
+        {"none above", screen.top() + 40, PopoverFrame::Edge::top, PopoverFrame::Edge::bottom},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget anchor;
+        anchor.setGeometry(screen.left() + 40, c.anchorY, 80, 24);
+        anchor.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&anchor));
+        auto* popover = new PopoverFrame(&anchor);
+        popover->content()->setFixedSize(300, 200);
+        QSignalSpy closed(popover, &PopoverFrame::closed);
+        popover->popUp(c.asked);
+        EXPECT_EQ(popover->arrowEdge(), c.shown);
+        const QRect at = popover->geometry();
+        const QRect target(anchor.mapToGlobal(QPoint(0, 0)), anchor.size());
+        EXPECT_TRUE(screen.contains(at)) << at.y() << " " << at.height();
+        if (c.shown == PopoverFrame::Edge::bottom) {
+            EXPECT_GT(at.top(), target.bottom());
+        } else {
+            EXPECT_LT(at.bottom(), target.top());
+        }
+        popover->close();
+        EXPECT_EQ(closed.size(), 1);
+    }
 }
