@@ -159,7 +159,5 @@ void ApplyFolderPopover::refresh() {
         Presenter::applyFolderExplanation(m_viewModel.outputFolder());
     m_explanation->setText(explanation.value_or(QString()));
     m_explanation->setVisible(explanation.has_value());
-    if (isVisible()) {
-        adjustSize();
-    }
+    refit();
 }

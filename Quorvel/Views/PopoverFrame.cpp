@@ -33,10 +33,17 @@ PopoverFrame::PopoverFrame(QWidget* anchor)
 }
 
 void PopoverFrame::popUp(Edge edge) {
+    m_asked = edge;
     place(edge);
     show();
     raise();
     activateWindow();
+}
+
+void PopoverFrame::refit() {
+    if (isVisible()) {
+        place(m_asked);
+    }
 }
 
 void PopoverFrame::place(Edge edge) {

@@ -21,6 +21,8 @@ public:
     // room on the asked one.
     void popUp(Edge edge);
     Edge arrowEdge() const { return m_edge; }
+    // Takes the size its contents now ask for, still hanging from the anchor.
+    void refit();
 
 signals:
     // Once, however it closed.
@@ -37,6 +39,7 @@ private:
 
     QPointer<QWidget> m_anchor;
     QWidget* m_content;
+    Edge m_asked = Edge::bottom;
     Edge m_edge = Edge::bottom;
     double m_arrowX = 0; // the arrow's tip, in the popover's own coordinates
     bool m_closedSignalled = false;
