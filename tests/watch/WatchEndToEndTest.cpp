@@ -64,7 +64,9 @@ struct WatchWorld {
 WatchFolderSettings quickSettings() {
     WatchFolderSettings quick = WatchFolderSettings::defaults();
     quick.pollInterval = 0.1;
-    quick.quietWindow = 0.6;
+    // Far wider than the 350 ms between writes of the growing piece, so a
+    // loaded machine that wakes late does not see it settle early.
+    quick.quietWindow = 2.0;
     quick.discoverTimeout = 60;
     return quick;
 }
