@@ -192,6 +192,8 @@ WatchReviewSheet::WatchReviewSheet(WatchFolderManager& manager, const QUuid& ent
     m_list = paintedListView(this);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Every entry has the same height: long lists lay out without asking each.
+    m_list->setUniformItemSizes(true);
     auto* delegate = new ReviewRecordDelegate(m_list);
     m_list->setItemDelegate(delegate);
     m_list->setModel(m_model);
