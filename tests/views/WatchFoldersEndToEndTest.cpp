@@ -19,16 +19,9 @@ namespace {
 using QuorvelTest::ClipSpec;
 using QuorvelTest::MediaFixture;
 using Resolution = ProcessedGroupLedger::Resolution;
+using WatchTest::quickSettings;
 using WatchTest::waitUntil;
 using WatchViewsTest::Watched;
-
-WatchFolderSettings quickSettings() {
-    WatchFolderSettings quick = WatchFolderSettings::defaults();
-    quick.pollInterval = 0.1;
-    quick.quietWindow = 0.6;
-    quick.discoverTimeout = 60;
-    return quick;
-}
 
 // One three-piece DJI recording, made aside and moved into the folder at
 // once. The camera's first two pieces reach its split size (sparse files,
