@@ -244,6 +244,8 @@ int main(int argc, char* argv[]) {
                             waiting({"DJI_20240317170000_0009_D", "DJI_20240317171512_0010_D",
                                      "DJI_20240317173024_0011_D"},
                                     taken.addDays(2), "Files changed since the review decision.")});
+        // Its history cannot be saved either: the row says so in words.
+        reviewing->setStatus(WatchFolderCoordinator::Status::historyUnavailable());
         QCoreApplication::processEvents();
         shoot(reviewWindow, out, "watch-review-row-" + appearance);
         if (WatchFolderRow* row = reviewWindow.panel().rows().value(0)) {

@@ -239,7 +239,8 @@ double WatchFolderRow::opacity() const {
 }
 
 void WatchFolderRow::openSettings() {
-    if (m_settingsPopover) {
+    // A closed popover is only waiting to be deleted: a new one starts afresh.
+    if (m_settingsPopover && m_settingsPopover->isVisible()) {
         return;
     }
     const QUuid id = m_entry.id;
