@@ -250,8 +250,8 @@ void WatchFolderRow::openSettings() {
         [manager, id](const WatchFolderSettings& settings) {
             manager->updateSettings(settings, id);
         },
-        this);
-    m_settingsPopover->popUp(m_settings);
+        m_settings);
+    m_settingsPopover->popUp(PopoverFrame::Edge::bottom);
 }
 
 void WatchFolderRow::openReview() {

@@ -2,10 +2,8 @@
 
 #include "Views/DesignControls.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QScreen>
 #include <QVBoxLayout>
 
 namespace {
@@ -53,14 +51,14 @@ private:
 } // namespace
 
 WatchSettingsPopover::WatchSettingsPopover(const WatchFolderSettings& settings,
-                                           WatchSettingsForm::Commit commit, QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_form(settings, std::move(commit)) {
-    setFixedWidth(280);
-    auto* column = new QVBoxLayout(this);
+                                           WatchSettingsForm::Commit commit, QWidget* anchor)
+    : PopoverFrame(anchor), m_form(settings, std::move(commit)) {
+    content()->setFixedWidth(280);
+    auto* column = new QVBoxLayout(content());
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
     auto* title = new QVText(QStringLiteral("Folder settings"), Palette::Role::textTertiary,
-                             ControlDrawing::systemFont(12, QFont::Bold), this);
+                             ControlDrawing::systemFont(12, QFont::Bold), content());
     column->addWidget(title);
 
     for (const auto field : WatchSettingsForm::fields()) {
@@ -68,14 +66,14 @@ WatchSettingsPopover::WatchSettingsPopover(const WatchFolderSettings& settings,
         auto* row = new QHBoxLayout;
         row->setSpacing(6);
         auto* name = new QVText(stepper.name, Palette::Role::textPrimary,
-                                ControlDrawing::systemFont(12), this);
+                                ControlDrawing::systemFont(12), content());
         auto* value = new QVText(QString(), Palette::Role::textSecondary,
-                                 ControlDrawing::systemFont(12, QFont::Medium), this);
+                                 ControlDrawing::systemFont(12, QFont::Medium), content());
         value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         auto* arrows = new QVBoxLayout;
         arrows->setSpacing(0);
-        auto* up = new StepArrow(true, this);
-        auto* down = new StepArrow(false, this);
+        auto* up = new StepArrow(true, content());
+        auto* down = new StepArrow(false, content());
         up->setAccessibleName(QStringLiteral("Increase ") + stepper.name);
         down->setAccessibleName(QStringLiteral("Decrease ") + stepper.name);
         arrows->addWidget(up);
@@ -97,23 +95,13 @@ WatchSettingsPopover::WatchSettingsPopover(const WatchFolderSettings& settings,
         });
     }
     refresh();
+    // Closed by any means: the copy goes back (and the popover deletes itself).
+    connect(this, &PopoverFrame::closed, this, &WatchSettingsPopover::finish);
 }
 
 WatchSettingsPopover::~WatchSettingsPopover() {
     // Destroyed with its row while open: the copy is still handed back.
     finish();
-}
-
-void WatchSettingsPopover::popUp(QWidget* anchor) {
-    adjustSize();
-    QPoint at = anchor->mapToGlobal(QPoint(anchor->width() / 2 - width() / 2, anchor->height()));
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect area = screen->availableGeometry();
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - height())));
-    }
-    move(at);
-    show();
 }
 
 QString WatchSettingsPopover::valueText(WatchSettingsForm::Field field) const {
@@ -142,18 +130,4 @@ void WatchSettingsPopover::finish() {
     }
     m_finished = true;
     m_form.commitIfChanged();
-}
-
-void WatchSettingsPopover::hideEvent(QHideEvent* event) {
-    QFrame::hideEvent(event);
-    finish();
-    // Each opening starts from the folder's settings as they are then.
-    deleteLater();
-}
-
-void WatchSettingsPopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::color(Palette::Role::surface, palette()));
-    painter.setPen(Palette::color(Palette::Role::overlayStrong, palette()));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
