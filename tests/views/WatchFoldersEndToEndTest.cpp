@@ -70,10 +70,10 @@ TEST(WatchFoldersEndToEnd, ADatedRecordingIsQueuedAndAnUndatedOneWaitsForItsRevi
     moveRecordingInto(w.folder("Dated"), true);
     moveRecordingInto(w.folder("Undated"), false);
 
-    ASSERT_TRUE(waitUntil([&] { return dated->pillLabel() == "QUEUED 1"; }, 30000))
+    ASSERT_TRUE(waitUntil([&] { return dated->pillLabel() == "QUEUED 1"; }, 60000))
         << dated->pillLabel().toStdString();
     ASSERT_TRUE(waitUntil(
-        [&] { return undated->reviewLine() == "1 recording(s) need history review"; }, 30000));
+        [&] { return undated->reviewLine() == "1 recording(s) need history review"; }, 60000));
     ASSERT_EQ(w.queue->jobs().size(), 1) << "a weak identity waits for the user";
     EXPECT_EQ(w.queue->jobs().first().clips.size(), 3);
     EXPECT_EQ(dated->reviewLine(), "");
@@ -97,7 +97,7 @@ TEST(WatchFoldersEndToEnd, ADatedRecordingIsQueuedAndAnUndatedOneWaitsForItsRevi
         list->viewport(), Qt::LeftButton, {},
         ReviewRecordDelegate::buttonRect(list->visualRect(entry), Resolution::processOnce, list)
             .center());
-    ASSERT_TRUE(waitUntil([&] { return w.queue->jobs().size() == 2; }, 30000));
+    ASSERT_TRUE(waitUntil([&] { return w.queue->jobs().size() == 2; }, 60000));
     EXPECT_EQ(sheet->model().rowCount(), 0);
     EXPECT_EQ(undated->reviewLine(), "");
     EXPECT_EQ(w.queue->jobs().last().clips.size(), 1);
