@@ -15,6 +15,7 @@
 
 using QuorvelTest::ClipSpec;
 using QuorvelTest::MediaFixture;
+using WatchTest::quickSettings;
 using WatchTest::waitUntil;
 
 namespace {
@@ -60,16 +61,6 @@ struct WatchWorld {
             *queue, *settings, WatchFolderManager::defaultStoreKey(), options);
     }
 };
-
-WatchFolderSettings quickSettings() {
-    WatchFolderSettings quick = WatchFolderSettings::defaults();
-    quick.pollInterval = 0.1;
-    // Far wider than the 350 ms between writes of the growing piece, so a
-    // loaded machine that wakes late does not see it settle early.
-    quick.quietWindow = 2.0;
-    quick.discoverTimeout = 60;
-    return quick;
-}
 
 bool isFinished(const ConversionJob& job) {
     return job.status == JobStatus::completed() &&
