@@ -215,7 +215,10 @@ void paintSwitch(QPainter& painter, const QRectF& rect, bool on, bool enabled,
     if (!enabled)
         painter.setOpacity(0.45);
     const QRectF track(rect.center().x() - 13, rect.center().y() - 8, 26, 16);
-    painter.fillPath(rounded(track, 8), on ? Palette::accent() : Palette::shadow(0.3, appearance));
+    // The off track is a lift of the background, not a shade: a shade all
+    // but vanishes on the dark appearance's near-black panes.
+    painter.fillPath(rounded(track, 8),
+                     on ? Palette::accent() : Palette::overlay(0.16, appearance));
     painter.setPen(QPen(Palette::overlay(0.18, appearance), 0.5));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(rounded(track.adjusted(0.25, 0.25, -0.25, -0.25), 7.75));
