@@ -12,31 +12,25 @@
 
 using ControlDrawing::systemFont;
 
-// Centred lines of plain text, wrapped at the widget's width with extra room
-// between the lines. Scan messages carry folder names, so nothing here is
-// ever read as markup.
+// Centred lines of plain text, wrapped at a fixed width with extra room
+// between the lines; as tall as its text needs. Scan messages carry folder
+// names, so nothing here is ever read as markup.
 class WrappedText : public QWidget {
 public:
-    WrappedText(Palette::Role role, const QFont& font, double lineSpacing, QWidget* parent)
+    WrappedText(Palette::Role role, const QFont& font, int width, double lineSpacing,
+                QWidget* parent)
         : QWidget(parent), m_role(role), m_lineSpacing(lineSpacing) {
         setFont(font);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
+        setFixedWidth(width);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     }
     QString text() const { return m_text; }
     void setText(const QString& text) {
         if (text != m_text) {
             m_text = text;
-            updateGeometry();
+            setFixedHeight(int(std::ceil(layOut(width()).second)));
             update();
         }
-    }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return int(std::ceil(layOut(width).second)); }
-    QSize sizeHint() const override {
-        const int width = maximumWidth() < QWIDGETSIZE_MAX ? maximumWidth() : 300;
-        return {width, heightForWidth(width)};
     }
 
 protected:
@@ -132,8 +126,7 @@ EmptyStateView::EmptyStateView(ConversionViewModel& viewModel, QWidget* parent)
                              Palette::Role::textPrimary, systemFont(16, QFont::DemiBold), m_card);
     title->setAlignment(Qt::AlignCenter);
     column->addWidget(title);
-    m_body = new WrappedText(Palette::Role::textSecondary, systemFont(12), 3, m_card);
-    m_body->setMaximumWidth(300);
+    m_body = new WrappedText(Palette::Role::textSecondary, systemFont(12), 300, 3, m_card);
     column->addWidget(m_body, 0, Qt::AlignHCenter);
     column->addSpacing(6);
     m_choose =
