@@ -11,6 +11,7 @@
 
 #include "BenchSupport.h"
 #include "Heartbeat.h"
+#include "InMemoryScan.h"
 
 #include "Core/BundledToolResolver.h"
 #include "Queue/QueueManager.h"
@@ -111,14 +112,8 @@ DJIFolderReader::Discovery makeCard(const QString& clip, const QString& folder) 
     return discovery;
 }
 
-QCoro::Task<DJIFolderReader::Discovery> handOver(DJIFolderReader::Discovery discovery) {
-    co_return discovery;
-}
-
-QCoro::Task<ConversionViewModel::StartDates> noDates(QList<RecordGroup>, std::optional<QDateTime>,
-                                                     QTimeZone) {
-    co_return ConversionViewModel::StartDates{};
-}
+using QuorvelBench::handOver;
+using QuorvelBench::noDates;
 
 // The rows on screen now, and how many of them show their thumbnail.
 std::pair<int, int> visibleThumbnails(const RecordingsList& list) {
