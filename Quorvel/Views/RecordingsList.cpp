@@ -206,9 +206,12 @@ void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (!result) {
         requestIntegrity(index, group);
     }
-    const RecordingRowTexts texts =
-        RecordingRowPresenter::texts(group, index.data(Qt::DisplayRole).toString(), result,
-                                     index.data(RecordingsListModel::BytesRole).toLongLong());
+    // Looked up once, as the date formatters are: asking for the system zone
+    // reads files, and painting never touches the disk.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const RecordingRowTexts texts = RecordingRowPresenter::texts(
+        group, index.data(Qt::DisplayRole).toString(), result,
+        index.data(RecordingsListModel::BytesRole).toLongLong(), QLocale(), zone);
     const bool selected = index.data(RecordingsListModel::SelectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool open = isSplit(group) && m_openRows.contains(id);
@@ -515,6 +518,13 @@ void RecordingRowDelegate::dropHidden() {
 void RecordingRowDelegate::forgetResults() {
     ++m_generation;
     m_openRows.clear();
+    // Clip ids are new at every scan: what is kept under the old ones would
+    // only grow with each rescan.
+    for (ThumbnailRequest& request : m_thumbnailRequests) {
+        request.stop.request_stop();
+    }
+    m_thumbnailRequests.clear();
+    m_images.clear();
     m_integrity.clear();
     m_inFlight.clear();
     m_pending.clear();

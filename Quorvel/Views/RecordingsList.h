@@ -67,8 +67,8 @@ public:
 
     // Forgets requests whose rows are no longer on screen.
     void dropHidden();
-    // A new scan: the kept results and open rows belong to the recordings
-    // before it.
+    // A new scan: the kept results, thumbnails and open rows belong to the
+    // recordings before it.
     void forgetResults();
 
 private:

@@ -22,10 +22,11 @@ struct InMemoryList {
     AppTest::ViewModelFixture fixture;
     std::unique_ptr<RecordingsList> list;
 
-    explicit InMemoryList(const FakeCard& card, QSize size = {1100, 500}) {
+    explicit InMemoryList(const FakeCard& card, QSize size = {1100, 500},
+                          ThumbnailManager* thumbnails = nullptr) {
         fixture.cards->insert(QStringLiteral("/card"), card);
         EXPECT_TRUE(fixture.scan(QStringLiteral("/card")));
-        list = std::make_unique<RecordingsList>(vm(), nullptr);
+        list = std::make_unique<RecordingsList>(vm(), thumbnails);
         list->resize(size);
         list->show();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(list.get()));
@@ -292,4 +293,37 @@ TEST(RecordingsList, MarkupInFileNamesShowsLiterally) {
     EXPECT_EQ(f.shownNames(), QStringList({"<i>a</i> \u2013 <i>b</i>"}));
     f.search(QStringLiteral("<u>"));
     EXPECT_EQ(f.list->noMatchNotice()->text(), "No recordings match “<u>”");
+}
+
+namespace {
+
+QCoro::Task<QImage> solidFrame(QString, double, qint64 width) {
+    const int w = int(width);
+    QImage image(w, w * 9 / 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    co_return image;
+}
+
+} // namespace
+
+TEST(RecordingsList, ARescanLeavesNothingOfTheOldRowsBehind) {
+    ThumbnailManager thumbnails(&solidFrame, [](const QString&) { return QImage(); });
+    InMemoryList f(cardOf(3), {1100, 500}, &thumbnails);
+    RecordingRowDelegate* rows = f.list->delegate();
+    const RecordGroup first = f.list->model()->groupAt(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rows->thumbnail(first.clips.first().id).isNull(); }));
+    QListView* view = f.list->listView();
+    const QRect row = view->visualRect(f.list->model()->index(0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      RecordingRowDelegate::chevronRect(row).center().toPoint());
+    ASSERT_TRUE(rows->openRows().contains(first.id()));
+
+    ASSERT_TRUE(f.fixture.scan(QStringLiteral("/card")));
+    EXPECT_TRUE(rows->thumbnail(first.clips.first().id).isNull());
+    EXPECT_FALSE(rows->integrity(first.id()).has_value());
+    EXPECT_TRUE(rows->openRows().isEmpty());
+    // The new rows load their own.
+    const RecordGroup again = f.list->model()->groupAt(0);
+    ASSERT_NE(again.id(), first.id());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !rows->thumbnail(again.clips.first().id).isNull(); }));
 }
