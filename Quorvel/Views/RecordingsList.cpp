@@ -598,6 +598,9 @@ RecordingsList::RecordingsList(ConversionViewModel& viewModel, ThumbnailManager*
     }
     connect(&m_viewModel, &ConversionViewModel::selectionChanged, this,
             &RecordingsList::refreshSummary);
+    // The shown count and the notice follow the rows themselves, whichever of
+    // the view model's listeners hears of a change first.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecordingsList::refresh);
     refresh();
 }
 
