@@ -9,6 +9,7 @@
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder); everything made there is removed at the end.
 
+#include "BenchQueue.h"
 #include "BenchSupport.h"
 #include "Heartbeat.h"
 #include "InMemoryScan.h"
@@ -169,12 +170,8 @@ int main(int argc, char* argv[]) {
             .arg(recordings)
             .arg(pieces));
 
-    QueueManager::Services services = QueueManager::defaultServices();
-    services.sleepAssertion = {[] { return -1; },
-                               [](int) {
-                               }};
-    services.diagnosticLog = [](const QString&) {
-    };
+    SpeedTracker tracker(dir.filePath(QStringLiteral("history")));
+    const QueueManager::Services services = QuorvelBench::quietQueueServices(tracker);
     QueueManager queue(dir.filePath(QStringLiteral("state")), &QueueManager::defaultWriteQueue,
                        &QueueManager::defaultPreserveUnreadableQueue, services);
     ConversionViewModel vm(
