@@ -109,6 +109,9 @@ EmptyStateView::EmptyStateView(ConversionViewModel& viewModel, QWidget* parent)
     : QWidget(parent), m_viewModel(viewModel) {
     setAcceptDrops(true);
     auto* outer = new QVBoxLayout(this);
+    // The card is about as tall as the pane at the window's smallest: no
+    // margins of the style's around it.
+    outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(14);
     outer->addStretch(1);
     m_card = new QWidget(this);
