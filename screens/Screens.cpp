@@ -174,6 +174,11 @@ int main(int argc, char* argv[]) {
         shell.showMainWindow();
         window.resize(1240, 800);
         shoot(window, out, "empty-" + appearance);
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        shoot(window, out, "empty-minimum-" + appearance);
+        window.resize(1240, 800);
+        QCoreApplication::processEvents();
 
         ConversionViewModel& vm = shell.viewModel();
         vm.setSource(work.filePath("CARD"));
