@@ -16,8 +16,11 @@
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
 #include "Views/OutputBar.h"
+#include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RecordingsList.h"
+#include "Views/TimecodeDisclosurePanel.h"
+#include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
 
@@ -28,8 +31,10 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +120,33 @@ class NoChooser : public FolderChooser {
 public:
     std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
 };
+
+// A folder's coordinator that only shows recordings waiting for review.
+class ReviewingCoordinator : public WatchFolderCoordinator {
+public:
+    using WatchFolderCoordinator::WatchFolderCoordinator;
+    void start(const QString&) override {}
+    void publish(const QList<ReviewRecord>& records) { emit reviewRecordsChanged(records); }
+};
+
+WatchFolderCoordinator::ReviewRecord
+waiting(const QStringList& stems, std::optional<QDateTime> created, const QString& reason) {
+    WatchFolderCoordinator::ReviewRecord record;
+    for (const QString& stem : stems) {
+        DJIClip clip;
+        clip.stem = stem;
+        clip.videoFilePath = "/media/card/DCIM/" + stem + ".MP4";
+        clip.creationDate = created;
+        record.group.clips.append(clip);
+        WatchRecordingDescriptor::Clip described;
+        described.cameraFamily = QStringLiteral("dji");
+        described.stem = stem;
+        described.relativePath = stem + ".MP4";
+        record.descriptor.clips.append(described);
+    }
+    record.reason = reason;
+    return record;
+}
 
 } // namespace
 
@@ -269,6 +301,30 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "queue-running-" + appearance);
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
+
+        // The first job opened to its timecode panel, then its override editor.
+        if (auto* section = window.findChild<QueueSection*>()) {
+            const QUuid first = queue.jobs().first().id;
+            // Taller, so that the queue has room for the whole panel.
+            window.resize(1240, 1100);
+            if (auto* splitter = window.findChild<QSplitter*>()) {
+                splitter->setSizes({480, 520});
+            }
+            section->setOpen(first, true);
+            waitFor([&] { return section->disclosures()->disclosure(first).has_value(); });
+            shoot(window, out, "queue-open-row-" + appearance);
+            if (TimecodeDisclosurePanel* panel = section->panel(first)) {
+                panel->openEditor();
+                OverrideEditorPopover* editor = panel->popover();
+                editor->field()->selectAll();
+                editor->field()->home(false);
+                QTest::keyClicks(editor->field(), "10203045");
+                shootWithPopover(window, editor, out, "queue-override-editor-" + appearance);
+                editor->hide();
+            }
+            section->setOpen(first, false);
+            window.resize(1240, 800);
+        }
         if (auto* console = window.findChild<ConsoleSection*>()) {
             console->setOpen(true);
             shoot(window, out, "console-open-" + appearance);
@@ -296,7 +352,55 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         shoot(watchWindow, out, "watch-folders-" + appearance);
+        // The first folder's settings popover, as its gear button opens it.
+        if (WatchFolderRow* row = watchWindow.panel().rows().value(0)) {
+            row->openSettings();
+            if (WatchSettingsPopover* popover = row->settingsPopover()) {
+                shoot(*popover, out, "watch-settings-" + appearance);
+                popover->close();
+            }
+        }
         watchWindow.close();
+
+        // A folder with recordings waiting for review, and its review sheet.
+        QPointer<ReviewingCoordinator> reviewing;
+        WatchFolderManager::Options reviewOptions;
+        reviewOptions.coordinatorFactory = [&](const WatchFolderEntry& entry, const QString&) {
+            reviewing = new ReviewingCoordinator(
+                queue, entry.id, ProcessedGroupLedger(std::nullopt),
+                WatchFolderBookmark{&preferences.settings(), WatchFolderBookmark::keyFor(entry.id)},
+                entry.settings);
+            return reviewing.data();
+        };
+        WatchFolderManager reviews(queue, preferences.settings(),
+                                   QStringLiteral("screens.reviewFolders"), reviewOptions);
+        WatchFoldersWindow reviewWindow(reviews, chooser);
+        reviewWindow.show();
+        QDir().mkpath(work.filePath("Review/Card"));
+        const auto reviewed = reviews.addFolder(work.filePath("Review/Card"));
+        if (!reviewed.added || !reviewing) {
+            die("the review folder was refused: " + reviewed.rejection);
+        }
+        const QDateTime taken(QDate(2024, 3, 15), QTime(14, 30), Qt::UTC);
+        reviewing->publish({waiting({"DJI_20240315143000_0001_D", "DJI_20240315143512_0002_D"},
+                                    std::nullopt, "Weak identity: missingCaptureDate"),
+                            waiting({"DJI_20240316091502_0004_D"}, taken,
+                                    "Earlier history cannot identify this recording."),
+                            waiting({"DJI_20240317170000_0009_D", "DJI_20240317171512_0010_D",
+                                     "DJI_20240317173024_0011_D"},
+                                    taken.addDays(2), "Files changed since the review decision.")});
+        // Its history cannot be saved either: the row says so in words.
+        reviewing->setStatus(WatchFolderCoordinator::Status::historyUnavailable());
+        QCoreApplication::processEvents();
+        shoot(reviewWindow, out, "watch-review-row-" + appearance);
+        if (WatchFolderRow* row = reviewWindow.panel().rows().value(0)) {
+            row->openReview();
+            if (WatchReviewSheet* sheet = row->reviewSheet()) {
+                shoot(*sheet, out, "watch-review-" + appearance);
+                sheet->reject();
+            }
+        }
+        reviewWindow.close();
 
         // Help, About and the feedback form, as the Help menu opens them.
         const auto loaded =
