@@ -1,7 +1,8 @@
 // Opens the real main window offscreen on a card it generates, brings it into
-// each state (empty, scanning, a scanned card, the output bar's popovers, queue running,
-// queue finished, console open) in the light and the dark appearance, and writes one PNG per state
-// into the folder given as the first argument.
+// each state (empty, scanning, a scanned card, sorted with a recording open, a
+// search that finds nothing, the output bar's popovers, queue running, queue
+// finished, console open) in the light and the dark appearance, and writes one
+// PNG per state into the folder given as the first argument.
 
 #include "App/AppPreferences.h"
 #include "Brisolde/HelpContent.h"
@@ -17,6 +18,7 @@
 #include "Views/OutputBar.h"
 #include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
+#include "Views/RecordingsList.h"
 #include "Views/TimecodeDisclosurePanel.h"
 #include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSplitter>
@@ -203,12 +206,52 @@ int main(int argc, char* argv[]) {
         shell.showMainWindow();
         window.resize(1240, 800);
         shoot(window, out, "empty-" + appearance);
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        shoot(window, out, "empty-minimum-" + appearance);
+        window.resize(1240, 800);
+        QCoreApplication::processEvents();
 
         ConversionViewModel& vm = shell.viewModel();
         vm.setSource(work.filePath("CARD"));
         shoot(window, out, "scanning-" + appearance);
         waitFor([&] { return !vm.isScanning() && vm.startDateRevision() > 0; });
+        auto* list =
+            qobject_cast<RecordingsList*>(window.recordingsPage(MainWindow::RecordingsState::list));
+        if (list) {
+            // Every row with its thumbnail and its integrity.
+            waitFor([&] {
+                for (int row = 0; row < list->model()->rowCount(); ++row) {
+                    const RecordGroup& group = list->model()->groupAt(row);
+                    if (list->delegate()->thumbnail(group.clips.first().id).isNull() ||
+                        !list->delegate()->integrity(group.id())) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        }
         shoot(window, out, "scanned-" + appearance);
+        if (list) {
+            // Sorted by duration, the first split open; then a search that finds nothing.
+            vm.setSort(ConversionViewModel::SortKey::duration);
+            QCoreApplication::processEvents();
+            QListView* view = list->listView();
+            const QPoint chevron =
+                RecordingRowDelegate::chevronRect(view->visualRect(list->model()->index(0)))
+                    .center()
+                    .toPoint();
+            for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                QMouseEvent click(type, chevron, view->viewport()->mapToGlobal(chevron),
+                                  Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(view->viewport(), &click);
+            }
+            shoot(window, out, "recordings-sorted-open-" + appearance);
+            vm.setSearchText(QStringLiteral("no such clip"));
+            shoot(window, out, "recordings-no-match-" + appearance);
+            vm.setSearchText(QString());
+            vm.setSort(ConversionViewModel::SortKey::found);
+        }
 
         // The output bar at the smallest window, its switches and Add still whole.
         auto* bar = window.findChild<OutputBar*>();

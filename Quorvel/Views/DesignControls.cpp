@@ -336,6 +336,10 @@ QString QVSectionHead::titleText() const {
     return m_title->text();
 }
 
+std::optional<QString> QVSectionHead::countText() const {
+    return m_count->isVisibleTo(this) ? std::optional<QString>(m_count->text()) : std::nullopt;
+}
+
 // --- QVSearchField -----------------------------------------------------------------
 
 QVSearchField::QVSearchField(const QString& placeholder, QWidget* parent) : QWidget(parent) {

@@ -219,6 +219,7 @@ public:
     QVSectionHead(const QString& title, QWidget* parent = nullptr);
     void setCount(const std::optional<QString>& count);
     QString titleText() const;
+    std::optional<QString> countText() const;
     QHBoxLayout* trailing() const { return m_trailing; }
 
 private:

@@ -1,9 +1,12 @@
 #include "Views/RecordingsList.h"
 
 #include "Views/ClipThumbnailView.h"
+#include "Views/ColumnHeaderBar.h"
 #include "Views/ControlDrawing.h"
 #include "Views/IntegrityChip.h"
 #include "Views/Models/RecordingRowPresenter.h"
+#include "Views/Models/RecordingsColumns.h"
+#include "Views/Models/RecordingsSummary.h"
 #include "Views/Models/SegmentLines.h"
 
 #include <QAbstractItemView>
@@ -26,11 +29,12 @@ constexpr double insetX = 16;
 constexpr double spacing = 12;
 constexpr double checkboxWidth = 14;
 constexpr double chevronSide = 18;
-constexpr double filesWidth = 60;
-constexpr double durationWidth = 80;
-constexpr double sizeWidth = 64;
-constexpr double columnSpacing = 18;
+constexpr double filesWidth = RecordingsColumns::filesWidth;
+constexpr double durationWidth = RecordingsColumns::durationWidth;
+constexpr double sizeWidth = RecordingsColumns::sizeWidth;
+constexpr double columnSpacing = RecordingsColumns::spacing;
 constexpr double columnsWidth = filesWidth + durationWidth + sizeWidth + 2 * columnSpacing;
+static_assert(insetX == RecordingsColumns::trailingInset);
 
 QFont nameFont() {
     return systemFont(13, QFont::DemiBold);
@@ -56,6 +60,9 @@ struct RowGeometry {
     QRectF thumbnail;
     QRectF nameBlock;
     QRectF columns;
+    QRectF files;
+    QRectF duration;
+    QRectF size;
 
     RowGeometry(const QRect& rect, double topHeight) {
         top = QRectF(rect.x(), rect.y(), rect.width(), topHeight);
@@ -70,6 +77,11 @@ struct RowGeometry {
         x += ClipThumbnail::frameWidth + spacing;
         columns = QRectF(top.right() - insetX - columnsWidth, top.y(), columnsWidth, topHeight);
         nameBlock = QRectF(x, top.y(), std::max(0.0, columns.left() - spacing - x), topHeight);
+        size = QRectF(columns.right() - sizeWidth, top.y(), sizeWidth, topHeight);
+        duration =
+            QRectF(size.left() - columnSpacing - durationWidth, top.y(), durationWidth, topHeight);
+        files =
+            QRectF(duration.left() - columnSpacing - filesWidth, top.y(), filesWidth, topHeight);
     }
 };
 
@@ -149,6 +161,15 @@ QRectF RecordingRowDelegate::chevronRect(const QRect& row) {
     return RowGeometry(row, baseHeight).chevron;
 }
 
+QRectF RecordingRowDelegate::nameRect(const QRect& row) {
+    return RowGeometry(row, baseHeight).nameBlock;
+}
+
+RecordingRowDelegate::Columns RecordingRowDelegate::columnRects(const QRect& row) {
+    const RowGeometry geometry(row, baseHeight);
+    return {geometry.files, geometry.duration, geometry.size};
+}
+
 std::optional<RecordingIntegrity> RecordingRowDelegate::integrity(const QUuid& id) const {
     const auto found = m_integrity.constFind(id);
     return found == m_integrity.constEnd() ? std::nullopt
@@ -185,9 +206,12 @@ void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     if (!result) {
         requestIntegrity(index, group);
     }
-    const RecordingRowTexts texts =
-        RecordingRowPresenter::texts(group, index.data(Qt::DisplayRole).toString(), result,
-                                     index.data(RecordingsListModel::BytesRole).toLongLong());
+    // Looked up once, as the date formatters are: asking for the system zone
+    // reads files, and painting never touches the disk.
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const RecordingRowTexts texts = RecordingRowPresenter::texts(
+        group, index.data(Qt::DisplayRole).toString(), result,
+        index.data(RecordingsListModel::BytesRole).toLongLong(), QLocale(), zone);
     const bool selected = index.data(RecordingsListModel::SelectedRole).toBool();
     const bool hovered = option.state & QStyle::State_MouseOver;
     const bool open = isSplit(group) && m_openRows.contains(id);
@@ -216,12 +240,9 @@ void RecordingRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& 
     ClipThumbnail::paint(*painter, geometry.thumbnail, image, appearance);
 
     // The right-hand side, from the right edge inwards.
-    const QRectF& columns = geometry.columns;
-    const QRectF sizeRect(columns.right() - sizeWidth, columns.y(), sizeWidth, columns.height());
-    const QRectF durationRect(sizeRect.left() - columnSpacing - durationWidth, columns.y(),
-                              durationWidth, columns.height());
-    const QRectF filesRect(durationRect.left() - columnSpacing - filesWidth, columns.y(),
-                           filesWidth, columns.height());
+    const QRectF& sizeRect = geometry.size;
+    const QRectF& durationRect = geometry.duration;
+    const QRectF& filesRect = geometry.files;
     const QFont columnFont = lineFont(12);
     const QFont columnBold = lineFont(12, QFont::Bold);
     painter->setFont(columnFont);
@@ -496,6 +517,14 @@ void RecordingRowDelegate::dropHidden() {
 
 void RecordingRowDelegate::forgetResults() {
     ++m_generation;
+    m_openRows.clear();
+    // Clip ids are new at every scan: what is kept under the old ones would
+    // only grow with each rescan.
+    for (ThumbnailRequest& request : m_thumbnailRequests) {
+        request.stop.request_stop();
+    }
+    m_thumbnailRequests.clear();
+    m_images.clear();
     m_integrity.clear();
     m_inFlight.clear();
     m_pending.clear();
@@ -533,16 +562,27 @@ RecordingsList::RecordingsList(ConversionViewModel& viewModel, ThumbnailManager*
                                  }}},
                                m_head);
     m_search = new QVSearchField(QStringLiteral("Search"), m_head);
-    m_head->trailing()->addWidget(m_filters);
     m_head->trailing()->addWidget(m_search);
+    m_head->trailing()->addWidget(m_filters);
     column->addWidget(m_head);
+    m_columns = new ColumnHeaderBar(m_viewModel, this);
+    column->addWidget(m_columns);
+
+    // The search text is outside text: painted as it is.
+    m_noMatch = new QVText(QString(), Palette::Role::textTertiary, systemFont(12), this);
+    m_noMatch->setAlignment(Qt::AlignCenter);
+    m_noMatch->setContentsMargins(0, 24, 0, 24);
+    m_noMatch->hide();
+    column->addWidget(m_noMatch);
 
     m_list = paintedListView(this);
+    m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_model = new RecordingsListModel(m_viewModel, this);
     m_list->setModel(m_model);
     m_delegate = new RecordingRowDelegate(m_viewModel, thumbnails, m_list);
     m_list->setItemDelegate(m_delegate);
     column->addWidget(m_list, 1);
+    m_list->verticalScrollBar()->installEventFilter(this);
 
     connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, m_delegate,
             &RecordingRowDelegate::dropHidden);
@@ -556,6 +596,11 @@ RecordingsList::RecordingsList(ConversionViewModel& viewModel, ThumbnailManager*
          {&ConversionViewModel::listQueryChanged, &ConversionViewModel::groupsChanged}) {
         connect(&m_viewModel, signal, this, &RecordingsList::refresh);
     }
+    connect(&m_viewModel, &ConversionViewModel::selectionChanged, this,
+            &RecordingsList::refreshSummary);
+    // The shown count and the notice follow the rows themselves, whichever of
+    // the view model's listeners hears of a change first.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &RecordingsList::refresh);
     refresh();
 }
 
@@ -566,11 +611,38 @@ void RecordingsList::refresh() {
     m_filters->setActiveLabel(filter == Filter::all      ? QStringLiteral("All")
                               : filter == Filter::splits ? QStringLiteral("Splits")
                                                          : QStringLiteral("Singles"));
-    const qint64 groups = m_viewModel.groups().size();
-    const qint64 clips = m_viewModel.totalSegmentCount();
-    m_head->setCount(QStringLiteral("%1 recording%2 \u00b7 %3 clip%4")
-                         .arg(groups)
-                         .arg(groups == 1 ? "" : "s")
-                         .arg(clips)
-                         .arg(clips == 1 ? "" : "s"));
+    refreshSummary();
+    const std::optional<QString> notice =
+        RecordingsSummary::noMatchLine(m_model->rowCount(), m_viewModel.searchText());
+    m_noMatch->setText(notice.value_or(QString()));
+    m_noMatch->setVisible(notice.has_value());
+}
+
+void RecordingsList::refreshSummary() {
+    RecordingsSummary::Counts counts;
+    counts.selected = m_viewModel.selectedGroupIDs().size();
+    counts.recordings = m_viewModel.groups().size();
+    counts.clips = m_viewModel.totalSegmentCount();
+    // The model holds exactly the recordings the filter and the search leave.
+    counts.visible = m_model->rowCount();
+    counts.searchText = m_viewModel.searchText();
+    counts.skipped = m_viewModel.skippedFiles().size();
+    counts.unreadable = m_viewModel.parseErrors().size();
+    m_head->setCount(RecordingsSummary::subtitle(counts));
+}
+
+bool RecordingsList::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->verticalScrollBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::Resize)) {
+        keepColumnsOverRows();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordingsList::keepColumnsOverRows() {
+    // The rows end where the viewport ends; a scroll bar beside them takes
+    // that room from the right of every row, so the titles move in with them.
+    const QScrollBar* bar = m_list->verticalScrollBar();
+    m_columns->setTrailingGutter(bar->isVisibleTo(m_list) ? bar->width() : 0);
 }

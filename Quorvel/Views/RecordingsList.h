@@ -54,13 +54,21 @@ public:
     // The clip's thumbnail as the row paints it; null until it came.
     QImage thumbnail(const QUuid& clipID) const { return m_images.value(clipID); }
 
-    // Where the row's controls sit within its rectangle.
+    // Where the row's controls and columns sit within its rectangle.
     static QRectF checkboxRect(const QRect& row);
     static QRectF chevronRect(const QRect& row);
+    static QRectF nameRect(const QRect& row);
+    struct Columns {
+        QRectF files;
+        QRectF duration;
+        QRectF size;
+    };
+    static Columns columnRects(const QRect& row);
 
     // Forgets requests whose rows are no longer on screen.
     void dropHidden();
-    // A new scan: the kept results belong to the recordings before it.
+    // A new scan: the kept results, thumbnails and open rows belong to the
+    // recordings before it.
     void forgetResults();
 
 private:
@@ -94,26 +102,40 @@ private:
     mutable QHash<QUuid, ThumbnailRequest> m_thumbnailRequests;
 };
 
-// The recordings after a scan under a summary line with the filter and the
-// search.
+class ColumnHeaderBar;
+
+// The recordings after a scan: a header with the summary of the scan and the
+// selection, the search and the filter; the column titles that sort; the
+// rows, or a notice when the search leaves none.
 class RecordingsList : public QWidget {
     Q_OBJECT
 public:
     RecordingsList(ConversionViewModel& viewModel, ThumbnailManager* thumbnails,
                    QWidget* parent = nullptr);
+    QVSectionHead* sectionHead() const { return m_head; }
     QVSearchField* searchField() const { return m_search; }
     QVSegGroup* filterGroup() const { return m_filters; }
+    ColumnHeaderBar* columnHeader() const { return m_columns; }
+    // "No recordings match “…”", shown only while a search hides everything.
+    QVText* noMatchNotice() const { return m_noMatch; }
     QListView* listView() const { return m_list; }
     RecordingsListModel* model() const { return m_model; }
     RecordingRowDelegate* delegate() const { return m_delegate; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void refresh();
+    void refreshSummary();
+    void keepColumnsOverRows();
 
     ConversionViewModel& m_viewModel;
     QVSectionHead* m_head;
     QVSegGroup* m_filters;
     QVSearchField* m_search;
+    ColumnHeaderBar* m_columns;
+    QVText* m_noMatch;
     QListView* m_list;
     RecordingsListModel* m_model;
     RecordingRowDelegate* m_delegate;

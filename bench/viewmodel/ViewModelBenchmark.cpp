@@ -8,6 +8,7 @@
 #include "App/ConversionViewModel.h"
 #include "App/RecordingsListModel.h"
 #include "Core/BundledToolResolver.h"
+#include "InMemoryScan.h"
 #include "Queue/QueueManager.h"
 
 #include <QCoreApplication>
@@ -61,14 +62,8 @@ DJIFolderReader::Discovery syntheticCard(const QString& folder) {
     return discovery;
 }
 
-QCoro::Task<DJIFolderReader::Discovery> handOver(DJIFolderReader::Discovery discovery) {
-    co_return discovery;
-}
-
-QCoro::Task<ConversionViewModel::StartDates> noDates(QList<RecordGroup>, std::optional<QDateTime>,
-                                                     QTimeZone) {
-    co_return ConversionViewModel::StartDates{};
-}
+using QuorvelBench::handOver;
+using QuorvelBench::noDates;
 
 double milliseconds(const QElapsedTimer& clock) {
     return double(clock.nsecsElapsed()) / 1e6;

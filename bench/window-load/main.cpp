@@ -10,6 +10,7 @@
 #include "BenchQueue.h"
 #include "BenchSupport.h"
 #include "Discovery/DJIFolderReader.h"
+#include "Heartbeat.h"
 #include "Queue/QueueManager.h"
 #include "Queue/SpeedTracker.h"
 
@@ -33,33 +34,6 @@ void say(const QString& line) {
     std::fprintf(stderr, "bench_window-load: %s\n", qPrintable(why));
     std::exit(1);
 }
-
-// The longest gap between beats of a 5 ms timer since the last reset.
-class Heartbeat {
-public:
-    Heartbeat() {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.nsecsElapsed());
-            m_clock.restart();
-        });
-        m_clock.start();
-        m_timer.start();
-    }
-    void reset() {
-        m_longest = 0;
-        m_clock.restart();
-    }
-    double longestMilliseconds() const {
-        return double(std::max(m_longest, m_clock.nsecsElapsed())) / 1e6;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 void spin(int milliseconds) {
     QElapsedTimer clock;
@@ -114,7 +88,7 @@ int main(int argc, char* argv[]) {
 
     SpeedTracker tracker(dir.filePath(QStringLiteral("history")));
     const QueueManager::Services services = QuorvelBench::quietQueueServices(tracker);
-    Heartbeat heartbeat;
+    QuorvelBench::Heartbeat heartbeat;
 
     // Phase 1: one batch of 2,000 jobs.
     {

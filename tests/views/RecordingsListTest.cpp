@@ -2,7 +2,7 @@
 
 #include "MediaFixture.h"
 #include "Views/RecordingsList.h"
-#include "Views/StandInRegions.h"
+#include "Views/RecordingsStates.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -189,12 +189,17 @@ TEST(EmptyState, TakesADroppedFolderAndRefusesAFileOrText) {
         QCoreApplication::sendEvent(empty, &enter);
         EXPECT_EQ(enter.isAccepted(), c.accepted);
         EXPECT_EQ(empty->isDropTargeted(), c.accepted);
+        QColor lit = Palette::accent();
+        lit.setAlphaF(0.7f);
+        EXPECT_EQ(empty->borderColor(),
+                  c.accepted ? lit : Palette::overlay(0.16, empty->palette()));
         if (c.accepted) {
             EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
         }
         QDropEvent drop(centre, Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, {});
         QCoreApplication::sendEvent(empty, &drop);
         EXPECT_FALSE(empty->isDropTargeted());
+        EXPECT_EQ(empty->borderColor(), Palette::overlay(0.16, empty->palette()));
         if (c.accepted) {
             EXPECT_EQ(f.window().recordingsState(), State::scanning);
             EXPECT_TRUE(f.waitForScan());
@@ -204,4 +209,32 @@ TEST(EmptyState, TakesADroppedFolderAndRefusesAFileOrText) {
             EXPECT_FALSE(f.shell->viewModel().isScanning());
         }
     }
+}
+
+TEST(EmptyState, ShowsTheTaglineUntilAScanOfTheSourceFindsNothing) {
+    AppTest::ViewModelFixture f;
+    ViewsTest::ScriptedChooser chooser;
+    f.vm->setFolderChooser(&chooser);
+    AppTest::FakeCard nothing;
+    nothing.skipped = {"/<i>cards/notes.txt"};
+    f.cards->insert("/<i>cards", nothing);
+    EmptyStateView empty(*f.vm);
+    const QString tagline = "Long recordings get split into several files on the card. Quorvel "
+                            "finds those pieces and joins them back into one.";
+    EXPECT_EQ(empty.bodyText(), tagline);
+
+    // A scan with no source chosen leaves the tagline, whatever it says.
+    ASSERT_TRUE(f.scan("/<i>cards"));
+    ASSERT_TRUE(f.vm->statusMessage().has_value());
+    EXPECT_EQ(empty.bodyText(), tagline);
+
+    // Chosen with the button, a folder without recordings says so, its name as it is.
+    chooser.answers.push_back(QStringLiteral("/<i>cards"));
+    QSignalSpy finished(f.vm.get(), &ConversionViewModel::scanTaskFinished);
+    QTest::mouseClick(empty.chooseButton(), Qt::LeftButton);
+    ASSERT_EQ(chooser.requests.size(), 1);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(empty.bodyText(), "No recordings found in <i>cards \u2014 1 file isn't named "
+                                "like a DJI or GoPro recording.");
+    EXPECT_EQ(empty.bodyText(), *f.vm->statusMessage());
 }
