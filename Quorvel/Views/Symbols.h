@@ -25,6 +25,8 @@ enum class Symbol {
     externalDriveExclamation,
     chevronDown,
     chevronRight,
+    chevronUp,
+    xmark,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.
