@@ -1,7 +1,7 @@
 // Opens the real main window offscreen on a card it generates, brings it into
-// each state (empty, scanning, a scanned card, queue running, queue finished, console open)
-// in the light and the dark appearance, and writes one PNG per state into the
-// folder given as the first argument.
+// each state (empty, scanning, a scanned card, the rename popover, queue running, queue finished,
+// console open) in the light and the dark appearance, and writes one PNG per state into the folder
+// given as the first argument.
 
 #include "App/AppPreferences.h"
 #include "Brisolde/HelpContent.h"
@@ -14,13 +14,16 @@
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
 #include "Views/QuorvelApp.h"
+#include "Views/RenamePopover.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 
@@ -74,6 +77,20 @@ void shoot(QWidget& window, const QString& folder, const QString& name) {
     QCoreApplication::processEvents();
     const QString path = QDir(folder).filePath(name + ".png");
     if (!window.grab().save(path)) {
+        die("could not write " + path);
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
+// The window with a popup drawn where it stands over it.
+void shootWithPopup(QWidget& window, QWidget& popup, const QString& folder, const QString& name) {
+    QCoreApplication::processEvents();
+    QImage picture = window.grab().toImage();
+    QPainter painter(&picture);
+    painter.drawPixmap(popup.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), popup.grab());
+    painter.end();
+    const QString path = QDir(folder).filePath(name + ".png");
+    if (!picture.save(path)) {
         die("could not write " + path);
     }
     std::printf("%s\n", qPrintable(path));
@@ -137,6 +154,28 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "scanning-" + appearance);
         waitFor([&] { return !vm.isScanning() && vm.startDateRevision() > 0; });
         shoot(window, out, "scanned-" + appearance);
+
+        // The rename popover under the output bar, with a saved template, a
+        // counter pattern and three of the recordings selected.
+        {
+            QSettings settings;
+            RenameTemplates{{QStringLiteral("{name}_{time}")}}.save(settings);
+        }
+        const QSet<QUuid> scannedSelection = vm.selectedGroupIDs();
+        const RenamePatternEngine::Options scannedOptions = vm.renameOptions();
+        vm.toggleSelection(vm.groups().last());
+        vm.setRenameOptions({QStringLiteral("{date}_flight_{###}"), 1, 3});
+        vm.setRenameEnabled(true);
+        QWidget* anchor = window.findChild<QVPathWell*>();
+        RenamePopover* popover = RenamePopover::showUnder(anchor ? anchor : &window, vm);
+        shootWithPopup(window, *popover, out, "rename-popover-" + appearance);
+        vm.setRenameOptions(scannedOptions);
+        shootWithPopup(window, *popover, out, "rename-popover-preset-" + appearance);
+        vm.setRenameEnabled(false);
+        vm.toggleSelection(vm.groups().last());
+        if (vm.selectedGroupIDs() != scannedSelection) {
+            die("the rename popover's selection was not undone");
+        }
 
         vm.addSelectedToQueue();
         vm.toggleSelection(vm.groups().last());

@@ -204,9 +204,7 @@ RenamePopover* RenamePopover::showUnder(QWidget* anchor, ConversionViewModel& vi
     }
     auto* popover = new RenamePopover(viewModel, std::move(onClose), anchor);
     openPopover = popover;
-    if (anchor) {
-        popover->placeUnder(anchor);
-    }
+    popover->m_anchor = anchor;
     popover->show();
     return popover;
 }
@@ -239,7 +237,10 @@ RenamePopover::RenamePopover(ConversionViewModel& viewModel, std::function<void(
     refresh();
 }
 
-RenamePopover::~RenamePopover() = default;
+RenamePopover::~RenamePopover() {
+    // Deleted while open, the field loses the focus only once this is gone.
+    disconnect(m_startField, nullptr, this, nullptr);
+}
 
 void RenamePopover::build() {
     auto* stack = new QVBoxLayout(this);
@@ -494,6 +495,7 @@ void RenamePopover::rebuildSavedRow(const Presenter::State& state) {
                         templateMenu(pattern)->popup(chip->mapToGlobal(at));
                     });
             m_savedFlow->addWidget(chip);
+            chip->show(); // counted by the layout at once, not after the queued show
             m_templateChips.append(chip);
         }
         m_savedFlow->addWidget(m_savedSaveChip);
@@ -540,6 +542,7 @@ void RenamePopover::refreshPreview() {
     if (preview.hint) {
         auto* hint = new ElidedLine(*preview.hint, Palette::Role::textTertiary, font);
         m_previewStack->addWidget(hint);
+        hint->show();
         m_previewLines.append(hint);
         return;
     }
@@ -553,11 +556,20 @@ void RenamePopover::refreshPreview() {
         pair->addWidget(original);
         pair->addWidget(result);
         m_previewStack->addWidget(entry);
+        entry->show();
         m_previewLines << original << result;
     }
 }
 
 void RenamePopover::fitHeight() {
+    // The nested layouts' cached sizes lag behind what changed since the last
+    // turn of the event loop, and the height is wanted now.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->layout()) {
+            child->layout()->invalidate();
+        }
+        child->updateGeometry();
+    }
     QLayout* stack = layout();
     stack->invalidate();
     const int height = stack->hasHeightForWidth() ? stack->totalHeightForWidth(panelWidth)
@@ -640,6 +652,15 @@ QMenu* RenamePopover::templateMenu(const QString& pattern) {
     QAction* remove = menu->addAction(QStringLiteral("Delete Template"));
     connect(remove, &QAction::triggered, this, [this, pattern] { deleteTemplate(pattern); });
     return menu;
+}
+
+void RenamePopover::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Only now are the children shown, and so counted by the layouts.
+    fitHeight();
+    if (m_anchor) {
+        placeUnder(m_anchor);
+    }
 }
 
 void RenamePopover::paintEvent(QPaintEvent*) {

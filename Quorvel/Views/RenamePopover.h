@@ -113,6 +113,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void build();
@@ -130,6 +131,7 @@ private:
     void followRenameEnabled();
 
     QPointer<ConversionViewModel> m_viewModel;
+    QPointer<QWidget> m_anchor;
     std::function<void()> m_onClose;
     CaretFieldController m_caret;
     RenameTemplates m_templates;
