@@ -155,8 +155,8 @@ int main(int argc, char* argv[]) {
         waitFor([&] { return !vm.isScanning() && vm.startDateRevision() > 0; });
         shoot(window, out, "scanned-" + appearance);
 
-        // The rename popover under the output bar, with a saved template, a
-        // counter pattern and three of the recordings selected.
+        // The rename popover under the output bar, with a saved template, an unsaved
+        // counter pattern and three of the recordings selected; then the first-use pattern.
         {
             QSettings settings;
             RenameTemplates{{QStringLiteral("{name}_{time}")}}.save(settings);
@@ -164,7 +164,7 @@ int main(int argc, char* argv[]) {
         const QSet<QUuid> scannedSelection = vm.selectedGroupIDs();
         const RenamePatternEngine::Options scannedOptions = vm.renameOptions();
         vm.toggleSelection(vm.groups().last());
-        vm.setRenameOptions({QStringLiteral("{date}_flight_{###}"), 1, 3});
+        vm.setRenameOptions({QStringLiteral("{date}_{name}_{###}"), 1, 3});
         vm.setRenameEnabled(true);
         QWidget* anchor = window.findChild<QVPathWell*>();
         RenamePopover* popover = RenamePopover::showUnder(anchor ? anchor : &window, vm);

@@ -128,10 +128,16 @@ void RenameChip::setSelected(bool selected) {
     }
 }
 
+void RenameChip::setSymbol(Symbols::Symbol symbol) {
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize RenameChip::sizeHint() const {
     const QFontMetricsF metrics(font());
-    return QSize(int(std::ceil(metrics.horizontalAdvance(text()))) + 18,
-                 int(std::ceil(metrics.height())) + 6);
+    const double content = m_symbol ? metrics.height() : metrics.horizontalAdvance(text());
+    return QSize(int(std::ceil(content)) + 18, int(std::ceil(metrics.height())) + 6);
 }
 
 void RenameChip::paintEvent(QPaintEvent*) {
@@ -150,9 +156,14 @@ void RenameChip::paintEvent(QPaintEvent*) {
         ink = Palette::amber(appearance);
     }
     painter.fillPath(roundedPath(QRectF(rect()), m_monospaced ? 9 : 5), fill);
+    const QRect content = rect().adjusted(9, 3, -9, -3);
+    if (m_symbol) {
+        Symbols::draw(painter, *m_symbol, QRectF(content).adjusted(1, 1, -1, -1), ink, 1.1);
+        return;
+    }
     painter.setPen(ink);
     painter.setFont(font());
-    painter.drawText(rect().adjusted(9, 3, -9, -3), Qt::AlignCenter | Qt::TextSingleLine, text());
+    painter.drawText(content, Qt::AlignCenter | Qt::TextSingleLine, text());
 }
 
 // --- ElidedLine ----------------------------------------------------------------
@@ -202,7 +213,10 @@ RenamePopover* RenamePopover::showUnder(QWidget* anchor, ConversionViewModel& vi
     if (openPopover) {
         openPopover->close();
     }
-    auto* popover = new RenamePopover(viewModel, std::move(onClose), anchor);
+    // Owned by the anchor's window rather than the anchor, so that no style
+    // sheet of the anchor's bar reaches the panel's fields.
+    auto* popover =
+        new RenamePopover(viewModel, std::move(onClose), anchor ? anchor->window() : nullptr);
     openPopover = popover;
     popover->m_anchor = anchor;
     popover->show();
@@ -240,6 +254,16 @@ RenamePopover::RenamePopover(ConversionViewModel& viewModel, std::function<void(
 RenamePopover::~RenamePopover() {
     // Deleted while open, the field loses the focus only once this is gone.
     disconnect(m_startField, nullptr, this, nullptr);
+}
+
+// The "＋" chip; one stands in each of its two places, shown in one at most.
+RenameChip* RenamePopover::makeSaveChip() {
+    auto* chip = new RenameChip(QStringLiteral("\uFF0B"), false);
+    chip->setToolTip(QStringLiteral("Save current pattern as a template"));
+    chip->setSymbol(Symbols::Symbol::plus);
+    chip->hide();
+    connect(chip, &QAbstractButton::clicked, this, &RenamePopover::saveTemplate);
+    return chip;
 }
 
 void RenamePopover::build() {
@@ -290,10 +314,7 @@ void RenamePopover::build() {
         presetLine->addWidget(chip);
         m_presetChips.append(chip);
     }
-    m_presetSaveChip = new RenameChip(QStringLiteral("\uFF0B"), false);
-    m_presetSaveChip->setToolTip(QStringLiteral("Save current pattern as a template"));
-    m_presetSaveChip->hide();
-    connect(m_presetSaveChip, &QAbstractButton::clicked, this, &RenamePopover::saveTemplate);
+    m_presetSaveChip = makeSaveChip();
     presetLine->addWidget(m_presetSaveChip);
     m_presetsRow = labelledRow(QStringLiteral("Preset:"), presets, false);
     rows->addWidget(m_presetsRow);
@@ -302,10 +323,7 @@ void RenamePopover::build() {
     auto* saved = new QWidget;
     m_savedFlow = new ChipFlowLayout(5, 5, saved);
     m_savedFlow->setContentsMargins(0, 0, 0, 0);
-    m_savedSaveChip = new RenameChip(QStringLiteral("\uFF0B"), false);
-    m_savedSaveChip->setToolTip(QStringLiteral("Save current pattern as a template"));
-    m_savedSaveChip->hide();
-    connect(m_savedSaveChip, &QAbstractButton::clicked, this, &RenamePopover::saveTemplate);
+    m_savedSaveChip = makeSaveChip();
     m_savedFlow->addWidget(m_savedSaveChip);
     m_savedRow = labelledRow(QStringLiteral("Saved:"), saved, true);
     m_savedRow->hide();

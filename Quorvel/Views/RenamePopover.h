@@ -5,6 +5,7 @@
 #include "Views/CaretTextField.h"
 #include "Views/Models/Palette.h"
 #include "Views/Models/RenamePopoverPresenter.h"
+#include "Views/Symbols.h"
 
 #include <QAbstractButton>
 #include <QPointer>
@@ -30,6 +31,9 @@ public:
     bool isMonospaced() const { return m_monospaced; }
     bool isSelected() const { return m_selected; }
     void setSelected(bool selected);
+    // Drawn instead of the text, which stays the chip's name: "＋" has no
+    // glyph in many of the desktop's fonts.
+    void setSymbol(Symbols::Symbol symbol);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -39,6 +43,7 @@ protected:
 private:
     bool m_monospaced;
     bool m_selected = false;
+    std::optional<Symbols::Symbol> m_symbol;
 };
 
 // One line of text shortened in the middle when it does not fit, its whole
@@ -117,6 +122,7 @@ protected:
 
 private:
     void build();
+    RenameChip* makeSaveChip();
     QWidget* labelledRow(const QString& label, QWidget* content, bool fills);
     QWidget* buildCounter();
     void refresh();
