@@ -1,18 +1,20 @@
 // Opens the real main window offscreen on a card it generates, brings it into
-// each state (empty, scanning, a scanned card, the rename popover, queue running, queue finished,
-// console open) in the light and the dark appearance, and writes one PNG per state into the folder
-// given as the first argument.
+// each state (empty, scanning, a scanned card, the output bar's popovers, the rename popover,
+// queue running, queue finished, console open) in the light and the dark appearance, and writes one
+// PNG per state into the folder given as the first argument.
 
 #include "App/AppPreferences.h"
 #include "Brisolde/HelpContent.h"
 #include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
+#include "Core/DiagnosticLogger.h"
 #include "Halbernoth/HalbernAbout.h"
 #include "Halbernoth/HalbernConfig.h"
 #include "Queue/QueueManager.h"
 #include "Tolvarin/FeedbackCommands.h"
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
+#include "Views/OutputBar.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RenamePopover.h"
 #include "Views/WatchFoldersWindow.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPainter>
 #include <QProcess>
 #include <QSettings>
@@ -82,12 +85,22 @@ void shoot(QWidget& window, const QString& folder, const QString& name) {
     std::printf("%s\n", qPrintable(path));
 }
 
-// The window with a popup drawn where it stands over it.
-void shootWithPopup(QWidget& window, QWidget& popup, const QString& folder, const QString& name) {
+// A popover is a window of its own: it is drawn over the window's picture
+// where it stands on the screen, the picture grown to hold it.
+void shootWithPopover(QWidget& window, QWidget* popover, const QString& folder,
+                      const QString& name) {
+    if (!popover) {
+        die("no popover for " + name);
+    }
     QCoreApplication::processEvents();
-    QImage picture = window.grab().toImage();
+    const QPixmap base = window.grab();
+    const QPoint offset = popover->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+    const QRect area = QRect(QPoint(0, 0), base.size()).united(QRect(offset, popover->size()));
+    QPixmap picture(area.size());
+    picture.fill(Qt::black);
     QPainter painter(&picture);
-    painter.drawPixmap(popup.mapToGlobal(QPoint()) - window.mapToGlobal(QPoint()), popup.grab());
+    painter.drawPixmap(-area.topLeft(), base);
+    painter.drawPixmap(offset - area.topLeft(), popover->grab());
     painter.end();
     const QString path = QDir(folder).filePath(name + ".png");
     if (!picture.save(path)) {
@@ -113,12 +126,24 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        // A desktop-sized screen, so that popovers open where they would.
+        QFile config(home.filePath("offscreen.json"));
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920,
+                "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+            die("could not write the screen's description");
+        }
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
     }
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Quorvel");
     QApplication::setApplicationName("Quorvel");
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    if (const QString build = QStringLiteral(QUORVEL_BUILD_NUMBER); !build.isEmpty())
+        app.setProperty(DiagnosticLogger::buildVersionProperty, build);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(out);
@@ -155,6 +180,26 @@ int main(int argc, char* argv[]) {
         waitFor([&] { return !vm.isScanning() && vm.startDateRevision() > 0; });
         shoot(window, out, "scanned-" + appearance);
 
+        // The output bar at the smallest window, its switches and Add still whole.
+        auto* bar = window.findChild<OutputBar*>();
+        if (!bar) {
+            die("no output bar");
+        }
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        shoot(window, out, "scanned-minimum-" + appearance);
+        bar->gearButton()->click();
+        shootWithPopover(window, bar->moreOptionsPopover(), out,
+                         "more-options-minimum-" + appearance);
+        bar->moreOptionsPopover()->close();
+        window.resize(1240, 800);
+        QCoreApplication::processEvents();
+        bar->renameSwitch()->toggle()->click();
+        bar->gearButton()->click();
+        shootWithPopover(window, bar->moreOptionsPopover(), out, "more-options-" + appearance);
+        bar->moreOptionsPopover()->close();
+        bar->renameSwitch()->toggle()->click();
+
         // The rename popover under the output bar, with a saved template, an unsaved
         // counter pattern and three of the recordings selected; then the first-use pattern.
         {
@@ -166,11 +211,11 @@ int main(int argc, char* argv[]) {
         vm.toggleSelection(vm.groups().last());
         vm.setRenameOptions({QStringLiteral("{date}_{name}_{###}"), 1, 3});
         vm.setRenameEnabled(true);
-        QWidget* anchor = window.findChild<QVPathWell*>();
-        RenamePopover* popover = RenamePopover::showUnder(anchor ? anchor : &window, vm);
-        shootWithPopup(window, *popover, out, "rename-popover-" + appearance);
+        RenamePopover* popover = RenamePopover::showUnder(bar->renameSwitch(), vm);
+        bar->adoptRenamePopover(popover);
+        shootWithPopover(window, popover, out, "rename-popover-" + appearance);
         vm.setRenameOptions(scannedOptions);
-        shootWithPopup(window, *popover, out, "rename-popover-preset-" + appearance);
+        shootWithPopover(window, popover, out, "rename-popover-preset-" + appearance);
         vm.setRenameEnabled(false);
         vm.toggleSelection(vm.groups().last());
         if (vm.selectedGroupIDs() != scannedSelection) {
@@ -180,6 +225,19 @@ int main(int argc, char* argv[]) {
         vm.addSelectedToQueue();
         vm.toggleSelection(vm.groups().last());
         vm.addSelectedToQueue();
+        // A new output folder while jobs wait for the old one.
+        for (const QString size : {"minimum-", ""}) {
+            window.resize(size.isEmpty() ? QSize(1240, 800) : window.minimumSize());
+            QCoreApplication::processEvents();
+            const QString folder = work.filePath(size.isEmpty() ? "Exports" : "Archive");
+            QDir().mkpath(folder);
+            vm.setOutputFolder(folder);
+            waitFor([&] { return bar->applyFolderPopover() != nullptr; });
+            shootWithPopover(window, bar->applyFolderPopover(), out,
+                             "apply-folder-" + size + appearance);
+            bar->applyFolderPopover()->keepButton()->click();
+        }
+
         queue.startProcessing(false);
         waitFor([&] {
             for (const ConversionJob& job : queue.jobs()) {

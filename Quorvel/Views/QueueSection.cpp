@@ -24,58 +24,52 @@ using namespace ControlDrawing;
 
 QueueModel::QueueModel(QueueManager& queue, QObject* parent)
     : QAbstractListModel(parent), m_queue(queue) {
-    for (const ConversionJob& job : m_queue.jobs())
-        m_ids.append(job.id);
-    connect(&m_queue, &QueueManager::jobsChanged, this, &QueueModel::follow);
+    // The rows are the store's rows: each announcement comes before and after
+    // the change it names, so the model never holds a copy to keep in step.
+    const JobStore& store = m_queue.jobStore();
+    connect(&store, &JobStore::jobsAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&store, &JobStore::jobsInserted, this, [this] { endInsertRows(); });
+    connect(&store, &JobStore::jobsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&store, &JobStore::jobsRemoved, this, [this] { endRemoveRows(); });
+    connect(&store, &JobStore::jobsAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&store, &JobStore::jobsReset, this, [this] { endResetModel(); });
+    connect(&store, &JobStore::jobChanged, this,
+            [this](int row) { emit dataChanged(index(row), index(row)); });
+    m_ticker.setInterval(1000);
+    connect(&m_ticker, &QTimer::timeout, this, &QueueModel::tick);
+    auto follow = [this] {
+        if (m_queue.isProcessing())
+            m_ticker.start();
+        else
+            m_ticker.stop();
+    };
+    connect(&m_queue, &QueueManager::isProcessingChanged, this, follow);
+    follow();
 }
 
-void QueueModel::follow() {
-    QList<QUuid> next;
-    for (const ConversionJob& job : m_queue.jobs())
-        next.append(job.id);
-    const QSet<QUuid> nextSet(next.begin(), next.end());
-
-    // Gone jobs first, from the back so that the rows ahead keep their index.
-    for (qsizetype row = m_ids.size() - 1; row >= 0; --row) {
-        if (!nextSet.contains(m_ids[row])) {
-            beginRemoveRows({}, int(row), int(row));
-            m_ids.removeAt(row);
-            endRemoveRows();
-        }
-    }
-    // What is left must be the new list in the same order, less the new jobs.
-    QList<QUuid> kept;
-    const QSet<QUuid> oldSet(m_ids.begin(), m_ids.end());
-    for (const QUuid& id : next) {
-        if (oldSet.contains(id))
-            kept.append(id);
-    }
-    if (kept != m_ids) {
-        beginResetModel();
-        m_ids = next;
-        endResetModel();
+void QueueModel::tick() {
+    const std::optional<QUuid>& current = m_queue.currentJobId();
+    if (!current)
         return;
-    }
-    for (qsizetype row = 0; row < next.size(); ++row) {
-        if (row >= m_ids.size() || m_ids[row] != next[row]) {
-            beginInsertRows({}, int(row), int(row));
-            m_ids.insert(row, next[row]);
-            endInsertRows();
-        }
-    }
-    if (!m_ids.isEmpty())
-        emit dataChanged(index(0), index(int(m_ids.size()) - 1));
+    if (const std::optional<int> row = rowOf(*current))
+        emit dataChanged(index(*row), index(*row));
+}
+
+std::optional<int> QueueModel::rowOf(const QUuid& id) const {
+    const std::optional<qsizetype> at = m_queue.indexOfJob(id);
+    return at ? std::optional<int>(int(*at)) : std::nullopt;
 }
 
 int QueueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(m_queue.jobs().size());
 }
 
 const ConversionJob* QueueModel::job(int row) const {
-    if (row < 0 || row >= m_ids.size())
+    if (row < 0 || row >= m_queue.jobs().size())
         return nullptr;
-    const std::optional<qsizetype> at = m_queue.indexOfJob(m_ids[row]);
-    return at ? &m_queue.jobs().at(*at) : nullptr;
+    return &m_queue.jobs().at(row);
 }
 
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
@@ -433,9 +427,6 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
         m_list->doItemsLayout();
         m_list->viewport()->update();
     });
-    // Only the current job's live line moves between the queue's changes.
-    m_ticker.setInterval(1000);
-    connect(&m_ticker, &QTimer::timeout, this, &QueueSection::tick);
     refresh();
 }
 
@@ -450,23 +441,6 @@ void QueueSection::refresh() {
     m_banner->setCount(m_queue.restoredJobCount());
     m_banner->setVisible(jobs > 0 && m_queue.restoredJobCount() >= 1 && !m_bannerDismissed);
     m_list->setVisible(jobs > 0);
-    if (m_queue.isProcessing())
-        m_ticker.start();
-    else
-        m_ticker.stop();
-}
-
-void QueueSection::tick() {
-    const std::optional<QUuid>& current = m_queue.currentJobId();
-    if (!current)
-        return;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        const ConversionJob* job = m_model->job(row);
-        if (job && job->id == *current) {
-            m_list->update(m_model->index(row));
-            return;
-        }
-    }
 }
 
 void QueueSection::trigger(QueueRowAction action, const QUuid& jobId) {

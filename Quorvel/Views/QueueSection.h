@@ -16,9 +16,12 @@
 
 class QueueManager;
 
-// The queue's jobs keyed by id. A change of the list is applied as removes,
-// inserts and changed rows, so that a row keeps its place and its own state
-// while other jobs come and go; only an order the diff cannot express resets.
+// The queue's jobs keyed by id, row for row as the queue holds them. It
+// follows the queue's row announcements (inserted, removed, one job changed,
+// list replaced), so a row keeps its place and its persistent index while
+// other jobs come and go, and a change of one job repaints that row alone.
+// While the queue runs, the current job's row is refreshed once a second,
+// for its time left.
 class QueueModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -30,13 +33,15 @@ public:
 
     // The job of the row; none when the row is out of range.
     const ConversionJob* job(int row) const;
+    // The row of the job; none when it is not in the queue.
+    std::optional<int> rowOf(const QUuid& id) const;
     QueueManager& queue() const { return m_queue; }
 
 private:
-    void follow();
+    void tick();
 
     QueueManager& m_queue;
-    QList<QUuid> m_ids;
+    QTimer m_ticker;
 };
 
 // What a row's action buttons do.
@@ -120,7 +125,6 @@ protected:
 
 private:
     void refresh();
-    void tick();
 
     ConversionViewModel& m_viewModel;
     QueueManager& m_queue;
@@ -133,5 +137,4 @@ private:
     QListView* m_list;
     QueueModel* m_model;
     QueueRowDelegate* m_delegate;
-    QTimer m_ticker;
 };
