@@ -10,7 +10,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QSettings>
 #include <QVBoxLayout>
 
@@ -22,6 +21,8 @@ namespace Presenter = RenamePopoverPresenter;
 namespace {
 
 constexpr int panelWidth = 430;
+// The panel less the rows' insets (14 each side), the label (62) and its gap (10).
+constexpr int savedRowWidth = panelWidth - 2 * 14 - 62 - 10;
 
 QFont monospacedFont(double pixelSize) {
     QFont font = systemFont(pixelSize);
@@ -213,13 +214,9 @@ RenamePopover* RenamePopover::showUnder(QWidget* anchor, ConversionViewModel& vi
     if (openPopover) {
         openPopover->close();
     }
-    // Owned by the anchor's window rather than the anchor, so that no style
-    // sheet of the anchor's bar reaches the panel's fields.
-    auto* popover =
-        new RenamePopover(viewModel, std::move(onClose), anchor ? anchor->window() : nullptr);
+    auto* popover = new RenamePopover(viewModel, std::move(onClose), anchor);
     openPopover = popover;
-    popover->m_anchor = anchor;
-    popover->show();
+    popover->popUp(Edge::bottom);
     return popover;
 }
 
@@ -228,10 +225,9 @@ RenamePopover* RenamePopover::current() {
 }
 
 RenamePopover::RenamePopover(ConversionViewModel& viewModel, std::function<void()> onClose,
-                             QWidget* parent)
-    : QWidget(parent, Qt::Popup), m_viewModel(&viewModel), m_onClose(std::move(onClose)),
+                             QWidget* anchor)
+    : PopoverFrame(anchor), m_viewModel(&viewModel), m_onClose(std::move(onClose)),
       m_templates(RenameTemplates::load(QSettings())), m_wasEnabled(viewModel.renameEnabled()) {
-    setAttribute(Qt::WA_DeleteOnClose);
     if (!m_onClose) {
         m_onClose = [model = m_viewModel] {
             if (model) {
@@ -267,7 +263,8 @@ RenameChip* RenamePopover::makeSaveChip() {
 }
 
 void RenamePopover::build() {
-    auto* stack = new QVBoxLayout(this);
+    content()->setFixedWidth(panelWidth);
+    auto* stack = new QVBoxLayout(content());
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
 
@@ -320,12 +317,12 @@ void RenamePopover::build() {
     rows->addWidget(m_presetsRow);
 
     // Saved templates, wrapping; the "＋" chip last once some exist.
-    auto* saved = new QWidget;
-    m_savedFlow = new ChipFlowLayout(5, 5, saved);
+    m_savedChips = new QWidget;
+    m_savedFlow = new ChipFlowLayout(5, 5, m_savedChips);
     m_savedFlow->setContentsMargins(0, 0, 0, 0);
     m_savedSaveChip = makeSaveChip();
     m_savedFlow->addWidget(m_savedSaveChip);
-    m_savedRow = labelledRow(QStringLiteral("Saved:"), saved, true);
+    m_savedRow = labelledRow(QStringLiteral("Saved:"), m_savedChips, true);
     m_savedRow->hide();
     rows->addWidget(m_savedRow);
 
@@ -580,32 +577,19 @@ void RenamePopover::refreshPreview() {
 }
 
 void RenamePopover::fitHeight() {
+    // The popover takes its contents' size hint, which knows nothing of
+    // wrapping: the saved chips get the height of their lines in the width
+    // they have, which the panel's fixed width decides.
+    m_savedChips->setFixedHeight(m_savedFlow->heightForWidth(savedRowWidth));
     // The nested layouts' cached sizes lag behind what changed since the last
-    // turn of the event loop, and the height is wanted now.
+    // turn of the event loop, and the size is wanted now.
     for (QWidget* child : findChildren<QWidget*>()) {
         if (child->layout()) {
             child->layout()->invalidate();
         }
         child->updateGeometry();
     }
-    QLayout* stack = layout();
-    stack->invalidate();
-    const int height = stack->hasHeightForWidth() ? stack->totalHeightForWidth(panelWidth)
-                                                  : stack->totalSizeHint().height();
-    setFixedSize(panelWidth, height);
-}
-
-void RenamePopover::placeUnder(QWidget* anchor) {
-    const QPoint below = anchor->mapToGlobal(QPoint(anchor->width() / 2, anchor->height()));
-    QRect frame(QPoint(below.x() - width() / 2, below.y() + 4), size());
-    if (const QScreen* screen = anchor->screen()) {
-        const QRect room = screen->availableGeometry();
-        frame.moveLeft(std::clamp(frame.left(), room.left(),
-                                  std::max(room.left(), room.right() - frame.width())));
-        frame.moveTop(std::clamp(frame.top(), room.top(),
-                                 std::max(room.top(), room.bottom() - frame.height())));
-    }
-    move(frame.topLeft());
+    refit();
 }
 
 void RenamePopover::setPattern(const QString& pattern) {
@@ -673,19 +657,7 @@ QMenu* RenamePopover::templateMenu(const QString& pattern) {
 }
 
 void RenamePopover::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
     // Only now are the children shown, and so counted by the layouts.
+    PopoverFrame::showEvent(event);
     fitHeight();
-    if (m_anchor) {
-        placeUnder(m_anchor);
-    }
-}
-
-void RenamePopover::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    const Palette::Appearance appearance = appearanceOf(this);
-    painter.fillRect(rect(), Palette::surfaceRaised(appearance));
-    // A popup has no window frame here: a faint edge sets it off what lies under it.
-    painter.setPen(Palette::overlayStrong(appearance));
-    painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }

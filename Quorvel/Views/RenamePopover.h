@@ -5,6 +5,7 @@
 #include "Views/CaretTextField.h"
 #include "Views/Models/Palette.h"
 #include "Views/Models/RenamePopoverPresenter.h"
+#include "Views/PopoverFrame.h"
 #include "Views/Symbols.h"
 
 #include <QAbstractButton>
@@ -74,11 +75,11 @@ private:
 // into the view model's rename options; only the saved templates are kept
 // by the panel itself, in the settings under "rename.templates", read each
 // time it opens and written whole after each save or delete.
-class RenamePopover : public QWidget {
+class RenamePopover : public PopoverFrame {
     Q_OBJECT
 public:
-    // Opens the panel as a popup under `anchor` (closing any other one) and
-    // returns it; it deletes itself once closed. The close button runs
+    // Opens the panel in a popover under `anchor` (closing any other one)
+    // and returns it; it deletes itself once closed. The close button runs
     // `onClose` (by default: turn renaming off) and closes the panel; the
     // panel also closes when renaming is turned off while it is open.
     // Escape or a click outside closes it and leaves renaming on.
@@ -87,8 +88,7 @@ public:
     // The one panel open, if any.
     static RenamePopover* current();
 
-    RenamePopover(ConversionViewModel& viewModel, std::function<void()> onClose,
-                  QWidget* parent = nullptr);
+    RenamePopover(ConversionViewModel& viewModel, std::function<void()> onClose, QWidget* anchor);
     ~RenamePopover() override;
 
     const RenameTemplates& templates() const { return m_templates; }
@@ -117,7 +117,6 @@ public:
     QList<ElidedLine*> previewLines() const { return m_previewLines; }
 
 protected:
-    void paintEvent(QPaintEvent*) override;
     void showEvent(QShowEvent* event) override;
 
 private:
@@ -130,14 +129,12 @@ private:
     void refreshPreview();
     void refreshCounter(const RenamePopoverPresenter::State& state);
     void fitHeight();
-    void placeUnder(QWidget* anchor);
     void setPattern(const QString& pattern);
     void updateOptions(const std::function<void(RenamePatternEngine::Options&)>& change);
     void commitStart();
     void followRenameEnabled();
 
     QPointer<ConversionViewModel> m_viewModel;
-    QPointer<QWidget> m_anchor;
     std::function<void()> m_onClose;
     CaretFieldController m_caret;
     RenameTemplates m_templates;
@@ -151,6 +148,7 @@ private:
     RenameChip* m_presetSaveChip = nullptr;
     QWidget* m_presetsRow = nullptr;
     QWidget* m_savedRow = nullptr;
+    QWidget* m_savedChips = nullptr;
     ChipFlowLayout* m_savedFlow = nullptr;
     QList<RenameChip*> m_templateChips;
     RenameChip* m_savedSaveChip = nullptr;

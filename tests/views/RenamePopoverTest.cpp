@@ -239,6 +239,27 @@ TEST(RenamePopover, SavedTemplatesOutliveThePopover) {
     EXPECT_EQ(RenameTemplates::load(QSettings()).patterns, QStringList{});
 }
 
+TEST(RenamePopover, ManySavedTemplatesWrapAndThePanelGrowsToShowThem) {
+    PopoverFixture f;
+    RenamePopover* popover = f.open();
+    const int bare = popover->height();
+    {
+        QSettings settings;
+        RenameTemplates{
+            {"{name}_{date}_take", "{date}_{time}_{###}", "{name}_{time}_b", "{###}_{name}_cam"}}
+            .save(settings);
+    }
+    popover->close();
+    popover = f.open();
+    const QList<RenameChip*> chips = popover->templateChips();
+    ASSERT_EQ(chips.size(), 4);
+    EXPECT_GT(chips.last()->y(), chips.first()->y());
+    EXPECT_GT(popover->height(), bare + 2 * chips.first()->height());
+    // The last line's chips lie inside the panel, above the pattern row.
+    const QPoint bottom = chips.last()->mapTo(popover, QPoint(0, chips.last()->height()));
+    EXPECT_LT(bottom.y(), popover->patternField()->mapTo(popover, QPoint()).y());
+}
+
 TEST(RenamePopover, CounterStepsWithinItsRangeAndTakesTypedNumbers) {
     PopoverFixture f;
     f.vm().setRenameOptions({"{###}", 998, 3});
