@@ -15,8 +15,11 @@
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
 #include "Views/OutputBar.h"
+#include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RenamePopover.h"
+#include "Views/TimecodeDisclosurePanel.h"
+#include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
 
@@ -27,8 +30,10 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSettings>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -250,6 +255,30 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "queue-running-" + appearance);
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
+
+        // The first job opened to its timecode panel, then its override editor.
+        if (auto* section = window.findChild<QueueSection*>()) {
+            const QUuid first = queue.jobs().first().id;
+            // Taller, so that the queue has room for the whole panel.
+            window.resize(1240, 1100);
+            if (auto* splitter = window.findChild<QSplitter*>()) {
+                splitter->setSizes({480, 520});
+            }
+            section->setOpen(first, true);
+            waitFor([&] { return section->disclosures()->disclosure(first).has_value(); });
+            shoot(window, out, "queue-open-row-" + appearance);
+            if (TimecodeDisclosurePanel* panel = section->panel(first)) {
+                panel->openEditor();
+                OverrideEditorPopover* editor = panel->popover();
+                editor->field()->selectAll();
+                editor->field()->home(false);
+                QTest::keyClicks(editor->field(), "10203045");
+                shootWithPopover(window, editor, out, "queue-override-editor-" + appearance);
+                editor->hide();
+            }
+            section->setOpen(first, false);
+            window.resize(1240, 800);
+        }
         if (auto* console = window.findChild<ConsoleSection*>()) {
             console->setOpen(true);
             shoot(window, out, "console-open-" + appearance);
