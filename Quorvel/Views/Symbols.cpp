@@ -355,13 +355,6 @@ void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& co
         path.lineTo(at(12.5, 10));
         painter.drawPath(path);
         break;
-    case Symbol::xmark:
-        path.moveTo(at(4, 4));
-        path.lineTo(at(12, 12));
-        path.moveTo(at(12, 4));
-        path.lineTo(at(4, 12));
-        painter.drawPath(path);
-        break;
     }
     painter.restore();
 }

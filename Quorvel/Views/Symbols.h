@@ -37,7 +37,6 @@ enum class Symbol {
     chevronDown,
     chevronRight,
     chevronUp,
-    xmark,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.
