@@ -120,6 +120,33 @@ public:
     std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
 };
 
+// A folder's coordinator that only shows recordings waiting for review.
+class ReviewingCoordinator : public WatchFolderCoordinator {
+public:
+    using WatchFolderCoordinator::WatchFolderCoordinator;
+    void start(const QString&) override {}
+    void publish(const QList<ReviewRecord>& records) { emit reviewRecordsChanged(records); }
+};
+
+WatchFolderCoordinator::ReviewRecord
+waiting(const QStringList& stems, std::optional<QDateTime> created, const QString& reason) {
+    WatchFolderCoordinator::ReviewRecord record;
+    for (const QString& stem : stems) {
+        DJIClip clip;
+        clip.stem = stem;
+        clip.videoFilePath = "/media/card/DCIM/" + stem + ".MP4";
+        clip.creationDate = created;
+        record.group.clips.append(clip);
+        WatchRecordingDescriptor::Clip described;
+        described.cameraFamily = QStringLiteral("dji");
+        described.stem = stem;
+        described.relativePath = stem + ".MP4";
+        record.descriptor.clips.append(described);
+    }
+    record.reason = reason;
+    return record;
+}
+
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -306,7 +333,55 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         shoot(watchWindow, out, "watch-folders-" + appearance);
+        // The first folder's settings popover, as its gear button opens it.
+        if (WatchFolderRow* row = watchWindow.panel().rows().value(0)) {
+            row->openSettings();
+            if (WatchSettingsPopover* popover = row->settingsPopover()) {
+                shoot(*popover, out, "watch-settings-" + appearance);
+                popover->close();
+            }
+        }
         watchWindow.close();
+
+        // A folder with recordings waiting for review, and its review sheet.
+        QPointer<ReviewingCoordinator> reviewing;
+        WatchFolderManager::Options reviewOptions;
+        reviewOptions.coordinatorFactory = [&](const WatchFolderEntry& entry, const QString&) {
+            reviewing = new ReviewingCoordinator(
+                queue, entry.id, ProcessedGroupLedger(std::nullopt),
+                WatchFolderBookmark{&preferences.settings(), WatchFolderBookmark::keyFor(entry.id)},
+                entry.settings);
+            return reviewing.data();
+        };
+        WatchFolderManager reviews(queue, preferences.settings(),
+                                   QStringLiteral("screens.reviewFolders"), reviewOptions);
+        WatchFoldersWindow reviewWindow(reviews, chooser);
+        reviewWindow.show();
+        QDir().mkpath(work.filePath("Review/Card"));
+        const auto reviewed = reviews.addFolder(work.filePath("Review/Card"));
+        if (!reviewed.added || !reviewing) {
+            die("the review folder was refused: " + reviewed.rejection);
+        }
+        const QDateTime taken(QDate(2024, 3, 15), QTime(14, 30), Qt::UTC);
+        reviewing->publish({waiting({"DJI_20240315143000_0001_D", "DJI_20240315143512_0002_D"},
+                                    std::nullopt, "Weak identity: missingCaptureDate"),
+                            waiting({"DJI_20240316091502_0004_D"}, taken,
+                                    "Earlier history cannot identify this recording."),
+                            waiting({"DJI_20240317170000_0009_D", "DJI_20240317171512_0010_D",
+                                     "DJI_20240317173024_0011_D"},
+                                    taken.addDays(2), "Files changed since the review decision.")});
+        // Its history cannot be saved either: the row says so in words.
+        reviewing->setStatus(WatchFolderCoordinator::Status::historyUnavailable());
+        QCoreApplication::processEvents();
+        shoot(reviewWindow, out, "watch-review-row-" + appearance);
+        if (WatchFolderRow* row = reviewWindow.panel().rows().value(0)) {
+            row->openReview();
+            if (WatchReviewSheet* sheet = row->reviewSheet()) {
+                shoot(*sheet, out, "watch-review-" + appearance);
+                sheet->reject();
+            }
+        }
+        reviewWindow.close();
 
         // Help, About and the feedback form, as the Help menu opens them.
         const auto loaded =
