@@ -1,7 +1,8 @@
 // Opens the real main window offscreen on a card it generates, brings it into
 // each state (empty, scanning, a scanned card, sorted with a recording open, a
-// search that finds nothing, the output bar's popovers, queue running, queue
-// finished, console open) in the light and the dark appearance, and writes one
+// search that finds nothing, the output bar's popovers, the rename popover,
+// queue running, queue finished, console open) in the light and the dark
+// appearance, and writes one
 // PNG per state into the folder given as the first argument.
 
 #include "App/AppPreferences.h"
@@ -19,6 +20,7 @@
 #include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RecordingsList.h"
+#include "Views/RenamePopover.h"
 #include "Views/TimecodeDisclosurePanel.h"
 #include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
@@ -31,6 +33,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QSettings>
 #include <QSplitter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
@@ -272,6 +275,28 @@ int main(int argc, char* argv[]) {
         shootWithPopover(window, bar->moreOptionsPopover(), out, "more-options-" + appearance);
         bar->moreOptionsPopover()->close();
         bar->renameSwitch()->toggle()->click();
+
+        // The rename popover under the output bar, with a saved template, an unsaved
+        // counter pattern and three of the recordings selected; then the first-use pattern.
+        {
+            QSettings settings;
+            RenameTemplates{{QStringLiteral("{name}_{time}")}}.save(settings);
+        }
+        const QSet<QUuid> scannedSelection = vm.selectedGroupIDs();
+        const RenamePatternEngine::Options scannedOptions = vm.renameOptions();
+        vm.toggleSelection(vm.groups().last());
+        vm.setRenameOptions({QStringLiteral("{date}_{name}_{###}"), 1, 3});
+        vm.setRenameEnabled(true);
+        RenamePopover* popover = RenamePopover::showUnder(bar->renameSwitch(), vm);
+        bar->adoptRenamePopover(popover);
+        shootWithPopover(window, popover, out, "rename-popover-" + appearance);
+        vm.setRenameOptions(scannedOptions);
+        shootWithPopover(window, popover, out, "rename-popover-preset-" + appearance);
+        vm.setRenameEnabled(false);
+        vm.toggleSelection(vm.groups().last());
+        if (vm.selectedGroupIDs() != scannedSelection) {
+            die("the rename popover's selection was not undone");
+        }
 
         vm.addSelectedToQueue();
         vm.toggleSelection(vm.groups().last());

@@ -23,8 +23,8 @@ struct MainWindowRegions {
     Factory console;
     Factory footer;
 
-    // The least each region needs until its own views land.
-    static MainWindowRegions standIns();
+    // Every region's own view.
+    static MainWindowRegions standard();
 };
 
 // The main window: a top row with the source well, Scan and Help; the

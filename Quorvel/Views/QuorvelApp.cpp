@@ -23,7 +23,7 @@ QuorvelApp::QuorvelApp(QueueManager& queue, AppPreferences& preferences, ShellHo
     m_updater =
         std::make_unique<UpdaterController>(m_preferences, QCoreApplication::applicationVersion());
     m_window = std::make_unique<MainWindow>(
-        *m_viewModel, m_hooks.regions.value_or(MainWindowRegions::standIns()), m_hooks.showHelp);
+        *m_viewModel, m_hooks.regions.value_or(MainWindowRegions::standard()), m_hooks.showHelp);
     m_chooser.setParent(m_window.get());
     buildMenus();
 

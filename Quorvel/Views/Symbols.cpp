@@ -349,6 +349,12 @@ void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& co
         path.lineTo(at(6, 12.5));
         painter.drawPath(path);
         break;
+    case Symbol::chevronUp:
+        path.moveTo(at(3.5, 10));
+        path.lineTo(at(8, 5.5));
+        path.lineTo(at(12.5, 10));
+        painter.drawPath(path);
+        break;
     }
     painter.restore();
 }

@@ -36,6 +36,7 @@ enum class Symbol {
     externalDriveExclamation,
     chevronDown,
     chevronRight,
+    chevronUp,
 };
 
 // Draws the symbol centred in the square that fits the rectangle.

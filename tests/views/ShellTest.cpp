@@ -1,10 +1,11 @@
 #include "ViewsTestSupport.h"
 
 #include "MediaFixture.h"
+#include "Views/MainWindow.h"
 #include "Views/OutputBar.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RecordingsList.h"
-#include "Views/StandInRegions.h"
+#include "Views/RenamePopover.h"
 
 #include <QApplication>
 #include <QFile>
@@ -194,4 +195,21 @@ TEST(Shell, MainWindowKeepsItsRegionsAtTheMinimumSize) {
     f.shell->action(Command::chooseSource)->trigger();
     EXPECT_EQ(f.window().recordingsState(), State::empty);
     EXPECT_FALSE(f.shell->viewModel().sourceFolder().has_value());
+}
+
+TEST(Shell, RenameSwitchOpensItsOptionsWhoseCloseTurnsRenamingOff) {
+    ShellFixture f;
+    f.shell->showMainWindow();
+    auto* output = findIn<OutputBar>(&f.window());
+    ASSERT_NE(output, nullptr);
+    QTest::mouseClick(output->renameSwitch()->toggle(), Qt::LeftButton);
+    ASSERT_TRUE(f.shell->viewModel().renameEnabled());
+    QPointer<RenamePopover> popover = findIn<RenamePopover>(&f.window());
+    ASSERT_FALSE(popover.isNull());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popover->window()));
+
+    QTest::mouseClick(popover->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(f.shell->viewModel().renameEnabled());
+    EXPECT_FALSE(output->renameSwitch()->isOn());
+    QTRY_VERIFY(popover.isNull() || !popover->isVisible());
 }

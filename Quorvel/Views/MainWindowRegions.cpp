@@ -1,18 +1,15 @@
-#include "Views/StandInRegions.h"
-
-#include "Views/QueueSection.h"
+#include "Views/MainWindow.h"
 
 #include "Queue/QueueManager.h"
 #include "Views/ConsoleSection.h"
-#include "Views/MainWindow.h"
 #include "Views/OutputBar.h"
 #include "Views/QueueFooter.h"
+#include "Views/QueueSection.h"
 #include "Views/RecordingsList.h"
 #include "Views/RecordingsStates.h"
+#include "Views/RenamePopover.h"
 
-// --- the stand-in regions ----------------------------------------------------------------
-
-MainWindowRegions MainWindowRegions::standIns() {
+MainWindowRegions MainWindowRegions::standard() {
     MainWindowRegions regions;
     regions.recordingsList = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         auto* thumbnails = new ThumbnailManager(vm.queue().ffmpeg());
@@ -27,7 +24,14 @@ MainWindowRegions MainWindowRegions::standIns() {
         return new ScanningStateView(parent);
     };
     regions.outputBar = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
-        return new OutputBar(vm, parent);
+        auto* bar = new OutputBar(vm, parent);
+        // Turning renaming on opens its options under the switch; their close
+        // button turns renaming off again.
+        QObject::connect(bar, &OutputBar::renameOptionsRequested, bar, [bar, &vm](QWidget* anchor) {
+            bar->adoptRenamePopover(
+                RenamePopover::showUnder(anchor, vm, [&vm] { vm.setRenameEnabled(false); }));
+        });
+        return bar;
     };
     regions.queueSection = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new QueueSection(vm, parent);
