@@ -1,6 +1,5 @@
 #include "App/ConversionViewModel.h"
 
-#include "Discovery/RecordingStartResolver.h"
 #include "Platform/Bookmark.h"
 #include "Queue/OutputNames.h"
 #include "Queue/QueueManager.h"
@@ -231,24 +230,8 @@ ConversionViewModel::takenOutputNames(const QString& outputFolder) const {
     return taken;
 }
 
-std::optional<QDateTime> ConversionViewModel::resolvedStartDate(const RecordGroup& group) {
-    if (group.clips.isEmpty()) {
-        return std::nullopt;
-    }
-    const QUuid id = group.id();
-    const auto cached = m_resolvedStartCache.constFind(id);
-    if (cached != m_resolvedStartCache.constEnd()) {
-        return *cached;
-    }
-    const std::optional<QDateTime> date = resolveStart(group.clips.first());
-    m_resolvedStartCache.insert(id, date);
-    return date;
-}
-
-std::optional<QDateTime> ConversionViewModel::resolveStart(const DJIClip& clip) const {
-    return RecordingStartResolver::resolve(clip, m_settings.dateOverride, m_calendar,
-                                           QDateTime::currentDateTimeUtc())
-        .date;
+std::optional<QDateTime> ConversionViewModel::resolvedStartDate(const RecordGroup& group) const {
+    return listDate(group);
 }
 
 QList<ConversionViewModel::RenamePreviewRow> ConversionViewModel::renamePreviewRows(int limit) {

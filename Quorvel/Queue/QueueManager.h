@@ -2,6 +2,7 @@
 
 #include "Core/ConversionJob.h"
 #include "Core/ProgressMetrics.h"
+#include "Discovery/RecordingStartResolver.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/SourceTargetVerifier.h"
 #include "Queue/BackgroundFileWriter.h"
@@ -161,8 +162,17 @@ public:
     QString preflightSummary(const ConversionJob& job, const QString& tempDirectory,
                              const QString& outputDirectory) const;
     // (creation time, start timecode) to stamp into the job's output; logs why.
+    // Reads the first piece's sidecar and dates on the calling thread.
     std::pair<std::optional<QString>, std::optional<QString>>
     resolveDateAndTimecode(const ConversionJob& job);
+    // The recording's start when the job stamps a date or a timecode, else
+    // none. Blocking file reads: any thread but the GUI thread.
+    static std::optional<RecordingStartResolver::Resolution>
+    resolveJobStart(const ConversionJob& job, const QTimeZone& calendar);
+    // The same stamp from a start already resolved; reads nothing.
+    std::pair<std::optional<QString>, std::optional<QString>>
+    stampDateAndTimecode(const ConversionJob& job,
+                         const std::optional<RecordingStartResolver::Resolution>& start);
 
     // --- progress and estimates --------------------------------------------
     const std::optional<ProgressMetrics>& activeMetrics() const { return m_activeMetrics; }

@@ -62,7 +62,14 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
     }
     const QString destination = QDir::cleanPath(job.destinationPathString);
 
-    const auto [creationTime, timecode] = resolveDateAndTimecode(job);
+    // The start is read from the first piece's sidecar and dates as the join
+    // begins, on the queue's pool: a card reader may be slow to answer.
+    QFuture<std::optional<RecordingStartResolver::Resolution>> resolvingStart =
+        QtConcurrent::run(&queueWorkPool(), [job, calendar = m_services.calendar()] {
+            return resolveJobStart(job, calendar);
+        });
+    const std::optional<RecordingStartResolver::Resolution> start = co_await resolvingStart;
+    const auto [creationTime, timecode] = stampDateAndTimecode(job, start);
     updateJob(id, [&timecode](ConversionJob& listed) { listed.appliedTimecode = timecode; });
 
     const QString tempDirectory = TempDirectoryManager::shared().effectiveTempDirectory();
