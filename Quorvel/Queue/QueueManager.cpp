@@ -42,7 +42,7 @@ QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue w
                            QObject* parent)
     : QObject(parent), m_writeQueue(std::move(writeQueue)),
       m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
-      m_services(std::move(services)), m_writer(std::make_unique<BackgroundFileWriter>()) {
+      m_services(std::move(services)), m_writer(std::make_shared<BackgroundFileWriter>()) {
     connect(&m_store, &JobStore::changed, this, &QueueManager::jobsChanged);
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &QueueManager::prepareForQuit);
@@ -52,7 +52,12 @@ QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue w
     loadQueue();
 }
 
+// A run or verification still under way holds the queue through a QPointer:
+// after its next wait it finds the queue gone and ends without touching it,
+// removing only its own staging folder. The join is stopped here, so its tool
+// ends and nothing is published for it.
 QueueManager::~QueueManager() {
+    m_ffmpeg.cancel();
     waitForSaves();
 }
 

@@ -131,7 +131,7 @@ public:
     // Runs the joins; the recordings view borrows it for thumbnails.
     FFmpegWrapper& ffmpeg() { return m_ffmpeg; }
     // Verifies published outputs against their sources.
-    SourceTargetVerifier& sourceTargetVerifier() { return m_verifier; }
+    SourceTargetVerifier& sourceTargetVerifier() { return *m_verifier; }
     const std::optional<QUuid>& currentJobId() const { return m_currentJobId; }
     const std::optional<QUuid>& currentVerificationJobId() const {
         return m_currentVerificationJobId;
@@ -414,12 +414,14 @@ private:
     const Services m_services;
     std::optional<QString> m_queueFilePath;
     FFmpegWrapper m_ffmpeg;
-    SourceTargetVerifier m_verifier;
+    // Shared with a verification in flight, which may outlive the queue.
+    std::shared_ptr<SourceTargetVerifier> m_verifier = std::make_shared<SourceTargetVerifier>();
     std::optional<RelayTicket> m_activeRelay;
     quint64 m_joinAttempts = 0;
     bool m_isQuitting = false;
     quint64 m_saveCount = 0;   // saves begun
     quint64 m_appliedSave = 0; // the newest save whose outcome was applied
-    // Last: destroyed first, once the last save is on disk.
-    std::unique_ptr<BackgroundFileWriter> m_writer;
+    // Last: destroyed first, once the last save is on disk. Shared with a
+    // wait for it on the queue's pool.
+    std::shared_ptr<BackgroundFileWriter> m_writer;
 };
