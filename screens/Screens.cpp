@@ -7,6 +7,7 @@
 #include "Brisolde/HelpContent.h"
 #include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
+#include "Core/WorkerPools.h"
 #include "Halbernoth/HalbernAbout.h"
 #include "Halbernoth/HalbernConfig.h"
 #include "Queue/QueueManager.h"
@@ -100,6 +101,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QApplication::setOrganizationName("Quorvel");
     QApplication::setApplicationName("Quorvel");
     QApplication::setStyle(QStyleFactory::create("Fusion"));

@@ -8,6 +8,7 @@
 // temporary folder).
 
 #include "BenchSupport.h"
+#include "Core/WorkerPools.h"
 #include "Discovery/DJIFolderReader.h"
 #include "Queue/QueueManager.h"
 #include "Queue/SpeedTracker.h"
@@ -102,6 +103,8 @@ QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const QString base = qEnvironmentVariable("QUORVEL_BENCH_DIR", QDir::tempPath());
     QTemporaryDir data(QDir(base).filePath(QStringLiteral("quorvel-bench-window-XXXXXX")));
     if (!data.isValid()) {
