@@ -2,6 +2,7 @@
 
 #include "Core/PosixFile.h"
 #include "Core/TempDirectoryManager.h"
+#include "Core/WorkerPools.h"
 #include "Media/SRTStitcher.h"
 #include "Queue/QueueJobRules.h"
 
@@ -24,12 +25,7 @@ namespace {
 // The queue's own pool for blocking work (the cross-volume copy, stitching):
 // a copy stuck on a dying disk must not starve anyone else's work.
 QThreadPool& queueWorkPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::queue);
 }
 
 QueueManager::JobError toJobError(const OutputPublication::Failure& failure) {
@@ -180,7 +176,7 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
     // name is now taken. The wait runs on the queue's pool, not here.
     requestSave();
     QFuture<void> stored =
-        QtConcurrent::run(&queueWorkPool(), [writer = m_writer] { writer->waitForIdle(); });
+        QtConcurrent::run(&queueWorkPool(), [writer = m_store.writer()] { writer->waitForIdle(); });
     co_await stored;
     if (!self) {
         OutputPublication::removeItem(stagingFolder);
