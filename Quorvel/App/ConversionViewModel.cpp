@@ -138,6 +138,7 @@ void ConversionViewModel::scan(const QString& folder) {
     m_selectedGroupIDs.clear();
     m_isScanning = true;
     m_groups.clear();
+    m_generations.clear();
     m_facts.clear();
     m_positionByID.clear();
     m_parseErrors.clear();
@@ -220,6 +221,7 @@ void ConversionViewModel::publishScanSummary(const DJIFolderReader::Discovery& d
                                              const QString& folder, quint64 generation) {
     m_publishedGeneration = generation;
     m_groups = discovery.groups;
+    m_generations = discovery.metadataGenerations;
     m_parseErrors = discovery.errors;
     m_skippedFiles = discovery.skippedNonDJI;
     buildFacts(discovery.metadataGenerations);

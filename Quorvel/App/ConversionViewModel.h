@@ -218,6 +218,8 @@ private:
     StartDates m_resolvedStartCache;
     int m_startDateRevision = 0;
     QList<RecordGroup> m_groups;
+    // Each video's file generation as the newest scan read it (lstat).
+    QHash<QString, WatchFileGeneration> m_generations;
     std::vector<Facts> m_facts; // one per element of m_groups
     QHash<QUuid, qsizetype> m_positionByID;
     QSet<QUuid> m_selectedGroupIDs;

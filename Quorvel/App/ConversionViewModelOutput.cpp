@@ -32,6 +32,23 @@ QString stemOf(const QString& fileName) {
     return QFileInfo(fileName).completeBaseName();
 }
 
+// The identity the queue records for a source, from the scan's reading of
+// it: the same lstat fields the queue would read when the job is added.
+std::optional<SourceIdentity> identityOf(const WatchFileGeneration& generation) {
+    if (!generation.identifier) {
+        return std::nullopt;
+    }
+    const QStringList parts = generation.identifier->split(QLatin1Char(':'));
+    bool deviceRead = false;
+    bool inodeRead = false;
+    const quint64 device = parts.size() == 2 ? parts.at(0).toULongLong(&deviceRead) : 0;
+    const quint64 inode = parts.size() == 2 ? parts.at(1).toULongLong(&inodeRead) : 0;
+    if (!deviceRead || !inodeRead) {
+        return std::nullopt;
+    }
+    return SourceIdentity{FileIdentity{device, inode}, generation.sample};
+}
+
 QString firstClipStem(const RecordGroup& group) {
     return group.clips.isEmpty() ? QStringLiteral("joined") : group.clips.first().stem;
 }
@@ -153,6 +170,16 @@ void ConversionViewModel::addSelectedToQueue() {
         job.createdAt = QDateTime::currentDateTimeUtc();
         job.sourceBookmarkData = sourceBookmark;
         job.outputBookmarkData = bookmarkOf(QFileInfo(destinations.at(i)).path());
+        // The sources as the scan read them, so that adding reads no file:
+        // the join later refuses a piece that changed since it was shown.
+        for (const DJIClip& clip : job.clips) {
+            const auto generation = m_generations.constFind(clip.videoFilePath);
+            if (generation != m_generations.cend()) {
+                if (const auto identity = identityOf(*generation)) {
+                    job.recordSourceIdentity(clip.videoFilePath, *identity);
+                }
+            }
+        }
         jobs.append(std::move(job));
     }
     enqueue(jobs);
