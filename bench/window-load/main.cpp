@@ -69,7 +69,8 @@ void spin(int milliseconds) {
     }
 }
 
-// Jobs of three 4 GB pieces each, with sizes recorded as a scan records them;
+// Jobs of three 4 GB pieces each, with sizes and identities recorded as a scan
+// records them;
 // every tenth aims at the name of the one before, so the name pass has work.
 QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
     QList<ConversionJob> jobs;
@@ -88,6 +89,11 @@ QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
             clip.durationTimescale = 1000;
             clip.recordedFileSize = 4'000'000'000;
             job.clips.append(clip);
+            // The identity the scan read, as the main window hands it on.
+            job.recordSourceIdentity(
+                clip.videoFilePath,
+                SourceIdentity{FileIdentity{42, quint64(n) * 4 + quint64(piece)},
+                               FileStabilityGate::Sample{clip.recordedFileSize.value_or(0), {}}});
         }
         const int name = n % 10 == 9 ? n - 1 : n;
         job.destinationPathString = QDir(out).filePath(QStringLiteral("flight-%1.mp4").arg(name));
