@@ -42,6 +42,8 @@ int main(int argc, char* argv[]) {
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    if (const QString build = QStringLiteral(QUORVEL_BUILD_NUMBER); !build.isEmpty())
+        app.setProperty(DiagnosticLogger::buildVersionProperty, build);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
 
     const auto lock = SingleInstance::acquire(SingleInstance::defaultLockPath());

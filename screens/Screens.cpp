@@ -1,12 +1,13 @@
 // Opens the real main window offscreen on a card it generates, brings it into
-// each state (empty, scanning, a scanned card, queue running, queue finished, console open)
-// in the light and the dark appearance, and writes one PNG per state into the
-// folder given as the first argument.
+// each state (empty, scanning, a scanned card, the output bar's popovers, queue running,
+// queue finished, console open) in the light and the dark appearance, and writes one PNG per state
+// into the folder given as the first argument.
 
 #include "App/AppPreferences.h"
 #include "Brisolde/HelpContent.h"
 #include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
+#include "Core/DiagnosticLogger.h"
 #include "Core/WorkerPools.h"
 #include "Halbernoth/HalbernAbout.h"
 #include "Halbernoth/HalbernConfig.h"
@@ -14,16 +15,24 @@
 #include "Tolvarin/FeedbackCommands.h"
 #include "Views/ConsoleSection.h"
 #include "Views/Models/Palette.h"
+#include "Views/OutputBar.h"
+#include "Views/QueueSection.h"
 #include "Views/QuorvelApp.h"
+#include "Views/TimecodeDisclosurePanel.h"
+#include "Views/TimecodeField.h"
 #include "Views/WatchFoldersWindow.h"
 #include "Watch/WatchFolderManager.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
 #include <QProcess>
+#include <QSplitter>
 #include <QStyleFactory>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <cstdio>
 #include <cstdlib>
@@ -80,11 +89,62 @@ void shoot(QWidget& window, const QString& folder, const QString& name) {
     std::printf("%s\n", qPrintable(path));
 }
 
+// A popover is a window of its own: it is drawn over the window's picture
+// where it stands on the screen, the picture grown to hold it.
+void shootWithPopover(QWidget& window, QWidget* popover, const QString& folder,
+                      const QString& name) {
+    if (!popover) {
+        die("no popover for " + name);
+    }
+    QCoreApplication::processEvents();
+    const QPixmap base = window.grab();
+    const QPoint offset = popover->mapToGlobal(QPoint(0, 0)) - window.mapToGlobal(QPoint(0, 0));
+    const QRect area = QRect(QPoint(0, 0), base.size()).united(QRect(offset, popover->size()));
+    QPixmap picture(area.size());
+    picture.fill(Qt::black);
+    QPainter painter(&picture);
+    painter.drawPixmap(-area.topLeft(), base);
+    painter.drawPixmap(offset - area.topLeft(), popover->grab());
+    painter.end();
+    const QString path = QDir(folder).filePath(name + ".png");
+    if (!picture.save(path)) {
+        die("could not write " + path);
+    }
+    std::printf("%s\n", qPrintable(path));
+}
+
 // The Watch Folders window is shown without asking anybody for folders.
 class NoChooser : public FolderChooser {
 public:
     std::optional<QString> chooseFolder(const Request&) override { return std::nullopt; }
 };
+
+// A folder's coordinator that only shows recordings waiting for review.
+class ReviewingCoordinator : public WatchFolderCoordinator {
+public:
+    using WatchFolderCoordinator::WatchFolderCoordinator;
+    void start(const QString&) override {}
+    void publish(const QList<ReviewRecord>& records) { emit reviewRecordsChanged(records); }
+};
+
+WatchFolderCoordinator::ReviewRecord
+waiting(const QStringList& stems, std::optional<QDateTime> created, const QString& reason) {
+    WatchFolderCoordinator::ReviewRecord record;
+    for (const QString& stem : stems) {
+        DJIClip clip;
+        clip.stem = stem;
+        clip.videoFilePath = "/media/card/DCIM/" + stem + ".MP4";
+        clip.creationDate = created;
+        record.group.clips.append(clip);
+        WatchRecordingDescriptor::Clip described;
+        described.cameraFamily = QStringLiteral("dji");
+        described.stem = stem;
+        described.relativePath = stem + ".MP4";
+        record.descriptor.clips.append(described);
+    }
+    record.reason = reason;
+    return record;
+}
 
 } // namespace
 
@@ -97,14 +157,26 @@ int main(int argc, char* argv[]) {
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
     qputenv("XDG_CACHE_HOME", home.filePath("cache").toUtf8());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+        qgetenv("QT_QPA_PLATFORM") == "offscreen") {
+        // A desktop-sized screen, so that popovers open where they would.
+        QFile config(home.filePath("offscreen.json"));
+        if (!config.open(QIODevice::WriteOnly) ||
+            config.write(R"({"screens": [{"name": "screen", "x": 0, "y": 0, "width": 1920,
+                "height": 1200, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0) {
+            die("could not write the screen's description");
+        }
+        config.close();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
     }
     QApplication app(argc, argv);
     // The worker pools live until the event loop has ended (and the queue saved).
     WorkerPools pools;
     QApplication::setOrganizationName("Quorvel");
     QApplication::setApplicationName("Quorvel");
+    QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));
+    if (const QString build = QStringLiteral(QUORVEL_BUILD_NUMBER); !build.isEmpty())
+        app.setProperty(DiagnosticLogger::buildVersionProperty, build);
     QApplication::setStyle(QStyleFactory::create("Fusion"));
     const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("screens");
     QDir().mkpath(out);
@@ -141,9 +213,42 @@ int main(int argc, char* argv[]) {
         waitFor([&] { return !vm.isScanning() && vm.startDateRevision() > 0; });
         shoot(window, out, "scanned-" + appearance);
 
+        // The output bar at the smallest window, its switches and Add still whole.
+        auto* bar = window.findChild<OutputBar*>();
+        if (!bar) {
+            die("no output bar");
+        }
+        window.resize(window.minimumSize());
+        QCoreApplication::processEvents();
+        shoot(window, out, "scanned-minimum-" + appearance);
+        bar->gearButton()->click();
+        shootWithPopover(window, bar->moreOptionsPopover(), out,
+                         "more-options-minimum-" + appearance);
+        bar->moreOptionsPopover()->close();
+        window.resize(1240, 800);
+        QCoreApplication::processEvents();
+        bar->renameSwitch()->toggle()->click();
+        bar->gearButton()->click();
+        shootWithPopover(window, bar->moreOptionsPopover(), out, "more-options-" + appearance);
+        bar->moreOptionsPopover()->close();
+        bar->renameSwitch()->toggle()->click();
+
         vm.addSelectedToQueue();
         vm.toggleSelection(vm.groups().last());
         vm.addSelectedToQueue();
+        // A new output folder while jobs wait for the old one.
+        for (const QString size : {"minimum-", ""}) {
+            window.resize(size.isEmpty() ? QSize(1240, 800) : window.minimumSize());
+            QCoreApplication::processEvents();
+            const QString folder = work.filePath(size.isEmpty() ? "Exports" : "Archive");
+            QDir().mkpath(folder);
+            vm.setOutputFolder(folder);
+            waitFor([&] { return bar->applyFolderPopover() != nullptr; });
+            shootWithPopover(window, bar->applyFolderPopover(), out,
+                             "apply-folder-" + size + appearance);
+            bar->applyFolderPopover()->keepButton()->click();
+        }
+
         queue.startProcessing(false);
         waitFor([&] {
             for (const ConversionJob& job : queue.jobs()) {
@@ -156,6 +261,30 @@ int main(int argc, char* argv[]) {
         shoot(window, out, "queue-running-" + appearance);
         waitFor([&] { return !queue.isProcessing() && !queue.isVerifying(); });
         shoot(window, out, "queue-finished-" + appearance);
+
+        // The first job opened to its timecode panel, then its override editor.
+        if (auto* section = window.findChild<QueueSection*>()) {
+            const QUuid first = queue.jobs().first().id;
+            // Taller, so that the queue has room for the whole panel.
+            window.resize(1240, 1100);
+            if (auto* splitter = window.findChild<QSplitter*>()) {
+                splitter->setSizes({480, 520});
+            }
+            section->setOpen(first, true);
+            waitFor([&] { return section->disclosures()->disclosure(first).has_value(); });
+            shoot(window, out, "queue-open-row-" + appearance);
+            if (TimecodeDisclosurePanel* panel = section->panel(first)) {
+                panel->openEditor();
+                OverrideEditorPopover* editor = panel->popover();
+                editor->field()->selectAll();
+                editor->field()->home(false);
+                QTest::keyClicks(editor->field(), "10203045");
+                shootWithPopover(window, editor, out, "queue-override-editor-" + appearance);
+                editor->hide();
+            }
+            section->setOpen(first, false);
+            window.resize(1240, 800);
+        }
         if (auto* console = window.findChild<ConsoleSection*>()) {
             console->setOpen(true);
             shoot(window, out, "console-open-" + appearance);
@@ -183,7 +312,55 @@ int main(int argc, char* argv[]) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         }
         shoot(watchWindow, out, "watch-folders-" + appearance);
+        // The first folder's settings popover, as its gear button opens it.
+        if (WatchFolderRow* row = watchWindow.panel().rows().value(0)) {
+            row->openSettings();
+            if (WatchSettingsPopover* popover = row->settingsPopover()) {
+                shoot(*popover, out, "watch-settings-" + appearance);
+                popover->close();
+            }
+        }
         watchWindow.close();
+
+        // A folder with recordings waiting for review, and its review sheet.
+        QPointer<ReviewingCoordinator> reviewing;
+        WatchFolderManager::Options reviewOptions;
+        reviewOptions.coordinatorFactory = [&](const WatchFolderEntry& entry, const QString&) {
+            reviewing = new ReviewingCoordinator(
+                queue, entry.id, ProcessedGroupLedger(std::nullopt),
+                WatchFolderBookmark{&preferences.settings(), WatchFolderBookmark::keyFor(entry.id)},
+                entry.settings);
+            return reviewing.data();
+        };
+        WatchFolderManager reviews(queue, preferences.settings(),
+                                   QStringLiteral("screens.reviewFolders"), reviewOptions);
+        WatchFoldersWindow reviewWindow(reviews, chooser);
+        reviewWindow.show();
+        QDir().mkpath(work.filePath("Review/Card"));
+        const auto reviewed = reviews.addFolder(work.filePath("Review/Card"));
+        if (!reviewed.added || !reviewing) {
+            die("the review folder was refused: " + reviewed.rejection);
+        }
+        const QDateTime taken(QDate(2024, 3, 15), QTime(14, 30), Qt::UTC);
+        reviewing->publish({waiting({"DJI_20240315143000_0001_D", "DJI_20240315143512_0002_D"},
+                                    std::nullopt, "Weak identity: missingCaptureDate"),
+                            waiting({"DJI_20240316091502_0004_D"}, taken,
+                                    "Earlier history cannot identify this recording."),
+                            waiting({"DJI_20240317170000_0009_D", "DJI_20240317171512_0010_D",
+                                     "DJI_20240317173024_0011_D"},
+                                    taken.addDays(2), "Files changed since the review decision.")});
+        // Its history cannot be saved either: the row says so in words.
+        reviewing->setStatus(WatchFolderCoordinator::Status::historyUnavailable());
+        QCoreApplication::processEvents();
+        shoot(reviewWindow, out, "watch-review-row-" + appearance);
+        if (WatchFolderRow* row = reviewWindow.panel().rows().value(0)) {
+            row->openReview();
+            if (WatchReviewSheet* sheet = row->reviewSheet()) {
+                shoot(*sheet, out, "watch-review-" + appearance);
+                sheet->reject();
+            }
+        }
+        reviewWindow.close();
 
         // Help, About and the feedback form, as the Help menu opens them.
         const auto loaded =

@@ -19,7 +19,10 @@ void openContainingFolder(const QString& path) {
 } // namespace
 
 void reveal(const QString& path) {
-    QDBusConnection bus = QDBusConnection::sessionBus();
+    revealOnBus(path, QDBusConnection::sessionBus());
+}
+
+void revealOnBus(const QString& path, QDBusConnection bus) {
     if (!bus.isConnected()) {
         openContainingFolder(path);
         return;

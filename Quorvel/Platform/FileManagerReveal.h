@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDBusConnection>
 #include <QString>
 
 // Shows a file selected in the desktop's file manager. The session's
@@ -8,5 +9,7 @@
 namespace FileManagerReveal {
 
 void reveal(const QString& path);
+// The same on a bus of the caller's choosing.
+void revealOnBus(const QString& path, QDBusConnection bus);
 
 } // namespace FileManagerReveal

@@ -280,6 +280,15 @@ void QVText::setAlignment(Qt::Alignment alignment) {
     update();
 }
 
+void QVText::setElideMode(Qt::TextElideMode mode) {
+    m_elide = mode;
+    update();
+}
+
+QString QVText::shownText() const {
+    return QFontMetricsF(font()).elidedText(m_text, m_elide, contentsRect().width());
+}
+
 QSize QVText::sizeHint() const {
     const QFontMetricsF metrics(font());
     const QMargins margins = contentsMargins();
@@ -297,8 +306,7 @@ void QVText::paintEvent(QPaintEvent*) {
     painter.setPen(Palette::color(m_role, palette()));
     painter.setFont(font());
     const QRect area = contentsRect();
-    painter.drawText(area, int(m_alignment),
-                     QFontMetricsF(font()).elidedText(m_text, Qt::ElideRight, area.width()));
+    painter.drawText(area, int(m_alignment), shownText());
 }
 
 QVSectionHead::QVSectionHead(const QString& title, QWidget* parent) : QWidget(parent) {

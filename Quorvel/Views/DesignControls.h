@@ -195,6 +195,10 @@ public:
     void setText(const QString& text);
     QString text() const { return m_text; }
     void setAlignment(Qt::Alignment alignment);
+    // Where text that does not fit gives way; the end by default.
+    void setElideMode(Qt::TextElideMode mode);
+    // The text as painted at the current width.
+    QString shownText() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -205,6 +209,7 @@ private:
     QString m_text;
     Palette::Role m_role;
     Qt::Alignment m_alignment = Qt::AlignLeft | Qt::AlignVCenter;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 // A section's header line: TITLE, an optional count, trailing controls.

@@ -51,8 +51,8 @@ QSizeF sizeHint(const IntegrityChipStyle& style, const QFont& base) {
     return {std::ceil(width + 2 * horizontalInset), std::ceil(height + 2 * verticalInset)};
 }
 
-QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style,
-             const QFont& base) {
+QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style, const QFont& base,
+             std::optional<Symbols::Symbol> symbol) {
     const QSizeF size = sizeHint(style, base);
     const QRectF bounds(topLeft, size);
     painter.save();
@@ -69,8 +69,13 @@ QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style
 
     qreal x = bounds.left() + horizontalInset;
     if (style.showsSymbol) {
-        paintWarningTriangle(painter, QPointF(x, bounds.center().y() - symbolSize / 2), symbolSize,
-                             style.foreground);
+        const QPointF origin(x, bounds.center().y() - symbolSize / 2);
+        if (symbol) {
+            Symbols::draw(painter, *symbol, QRectF(origin, QSizeF(symbolSize, symbolSize)),
+                          style.foreground);
+        } else {
+            paintWarningTriangle(painter, origin, symbolSize, style.foreground);
+        }
         x += symbolSize + symbolGap;
     }
     painter.setFont(labelFont(base));

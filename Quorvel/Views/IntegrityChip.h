@@ -1,12 +1,15 @@
 #pragma once
 
 #include "Views/Models/IntegrityChipStyle.h"
+#include "Views/Symbols.h"
 
 #include <QFont>
 #include <QList>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
+
+#include <optional>
 
 class QPainter;
 
@@ -18,8 +21,9 @@ namespace IntegrityChip {
 QFont labelFont(const QFont& base);
 QSizeF sizeHint(const IntegrityChipStyle& style, const QFont& base);
 // Paints the chip with its top-left corner at `topLeft`; returns its size.
-QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style,
-             const QFont& base);
+// Another symbol than the warning triangle may be given.
+QSizeF paint(QPainter& painter, QPointF topLeft, const IntegrityChipStyle& style, const QFont& base,
+             std::optional<Symbols::Symbol> symbol = std::nullopt);
 
 // A row of chips, 6 apart in the order given, each at its ideal size; the
 // rectangles let a delegate show the chip's help text under the pointer.

@@ -107,8 +107,11 @@ MainWindow::MainWindow(ConversionViewModel& viewModel, MainWindowRegions regions
     }
     m_splitter->addWidget(top);
     m_splitter->addWidget(bottom);
-    m_splitter->setStretchFactor(0, 3);
-    m_splitter->setStretchFactor(1, 2);
+    // Even halves: at the default size a 3:2 split left the queue two and a
+    // half rows, too few to follow a run without dragging the divider.
+    m_splitter->setStretchFactor(0, 1);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({1, 1});
     column->addWidget(m_splitter, 1);
     if (regions.footer) {
         column->addWidget(make(regions.footer, m_viewModel, central));

@@ -1,13 +1,16 @@
 #include "Views/QueueSection.h"
 
+#include "Platform/FileManagerReveal.h"
 #include "Queue/QueueManager.h"
 #include "Views/ControlDrawing.h"
 #include "Views/Models/JobStatusTint.h"
 #include "Views/Models/QueueRowPresenter.h"
 #include "Views/Models/VerificationPresenter.h"
 #include "Views/Symbols.h"
+#include "Views/TimecodeDisclosureLoader.h"
+#include "Views/TimecodeDisclosurePanel.h"
 
-#include <QDesktopServices>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHelpEvent>
@@ -15,7 +18,6 @@
 #include <QPainter>
 #include <QTextDocument>
 #include <QToolTip>
-#include <QUrl>
 #include <QVBoxLayout>
 
 using namespace ControlDrawing;
@@ -24,58 +26,52 @@ using namespace ControlDrawing;
 
 QueueModel::QueueModel(QueueManager& queue, QObject* parent)
     : QAbstractListModel(parent), m_queue(queue) {
-    for (const ConversionJob& job : m_queue.jobs())
-        m_ids.append(job.id);
-    connect(&m_queue, &QueueManager::jobsChanged, this, &QueueModel::follow);
+    // The rows are the store's rows: each announcement comes before and after
+    // the change it names, so the model never holds a copy to keep in step.
+    const JobStore& store = m_queue.jobStore();
+    connect(&store, &JobStore::jobsAboutToBeInserted, this,
+            [this](int first, int last) { beginInsertRows({}, first, last); });
+    connect(&store, &JobStore::jobsInserted, this, [this] { endInsertRows(); });
+    connect(&store, &JobStore::jobsAboutToBeRemoved, this,
+            [this](int first, int last) { beginRemoveRows({}, first, last); });
+    connect(&store, &JobStore::jobsRemoved, this, [this] { endRemoveRows(); });
+    connect(&store, &JobStore::jobsAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&store, &JobStore::jobsReset, this, [this] { endResetModel(); });
+    connect(&store, &JobStore::jobChanged, this,
+            [this](int row) { emit dataChanged(index(row), index(row)); });
+    m_ticker.setInterval(1000);
+    connect(&m_ticker, &QTimer::timeout, this, &QueueModel::tick);
+    auto follow = [this] {
+        if (m_queue.isProcessing())
+            m_ticker.start();
+        else
+            m_ticker.stop();
+    };
+    connect(&m_queue, &QueueManager::isProcessingChanged, this, follow);
+    follow();
 }
 
-void QueueModel::follow() {
-    QList<QUuid> next;
-    for (const ConversionJob& job : m_queue.jobs())
-        next.append(job.id);
-    const QSet<QUuid> nextSet(next.begin(), next.end());
-
-    // Gone jobs first, from the back so that the rows ahead keep their index.
-    for (qsizetype row = m_ids.size() - 1; row >= 0; --row) {
-        if (!nextSet.contains(m_ids[row])) {
-            beginRemoveRows({}, int(row), int(row));
-            m_ids.removeAt(row);
-            endRemoveRows();
-        }
-    }
-    // What is left must be the new list in the same order, less the new jobs.
-    QList<QUuid> kept;
-    const QSet<QUuid> oldSet(m_ids.begin(), m_ids.end());
-    for (const QUuid& id : next) {
-        if (oldSet.contains(id))
-            kept.append(id);
-    }
-    if (kept != m_ids) {
-        beginResetModel();
-        m_ids = next;
-        endResetModel();
+void QueueModel::tick() {
+    const std::optional<QUuid>& current = m_queue.currentJobId();
+    if (!current)
         return;
-    }
-    for (qsizetype row = 0; row < next.size(); ++row) {
-        if (row >= m_ids.size() || m_ids[row] != next[row]) {
-            beginInsertRows({}, int(row), int(row));
-            m_ids.insert(row, next[row]);
-            endInsertRows();
-        }
-    }
-    if (!m_ids.isEmpty())
-        emit dataChanged(index(0), index(int(m_ids.size()) - 1));
+    if (const std::optional<int> row = rowOf(*current))
+        emit dataChanged(index(*row), index(*row));
+}
+
+std::optional<int> QueueModel::rowOf(const QUuid& id) const {
+    const std::optional<qsizetype> at = m_queue.indexOfJob(id);
+    return at ? std::optional<int>(int(*at)) : std::nullopt;
 }
 
 int QueueModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(m_ids.size());
+    return parent.isValid() ? 0 : int(m_queue.jobs().size());
 }
 
 const ConversionJob* QueueModel::job(int row) const {
-    if (row < 0 || row >= m_ids.size())
+    if (row < 0 || row >= m_queue.jobs().size())
         return nullptr;
-    const std::optional<qsizetype> at = m_queue.indexOfJob(m_ids[row]);
-    return at ? &m_queue.jobs().at(*at) : nullptr;
+    return &m_queue.jobs().at(row);
 }
 
 QVariant QueueModel::data(const QModelIndex& index, int role) const {
@@ -125,44 +121,42 @@ QRectF actionsArea(const QRect& rowRect) {
             actionSize};
 }
 
-// Plain glyphs where the symbol set has no drawing of its own.
-void paintGlyph(QPainter& painter, const QRectF& rect, const QString& glyph, const QColor& color,
-                double size) {
-    painter.setPen(color);
-    painter.setFont(systemFont(size, QFont::DemiBold));
-    painter.drawText(rect, Qt::AlignCenter, glyph);
-}
+constexpr double panelIndent = 26;
+constexpr double panelBottom = 8;
 
+// A running verification turns its seal once a second, clockwise; every other
+// state stands upright.
 void paintSeal(QPainter& painter, const QRectF& rect, const ConversionJob& job,
                Palette::Appearance appearance) {
     using VerificationPresenter::Symbol;
     const VerificationPresenter::Seal seal =
         VerificationPresenter::seal(job.verificationStatus, job.isDeepVerifying);
-    const QColor tint = Palette::color(seal.tint, appearance);
+    Symbols::Symbol symbol = Symbols::Symbol::questionmarkCircle;
     switch (seal.symbol) {
-    case Symbol::questionmarkCircle:
-        Symbols::draw(painter, Symbols::Symbol::questionmarkCircle, rect, tint);
-        return;
+    case Symbol::circlePath:
+        symbol = Symbols::Symbol::circlePath;
+        break;
     case Symbol::checkmarkSeal:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(rect.adjusted(1, 1, -1, -1));
-        Symbols::draw(painter, Symbols::Symbol::checkmark, rect.adjusted(4, 4, -4, -4), Qt::white,
-                      1.4);
-        return;
-    case Symbol::xmarkSeal:
-        Symbols::draw(painter, Symbols::Symbol::xmarkCircleFill, rect, tint);
-        return;
+        symbol = Symbols::Symbol::checkmarkSealFill;
+        break;
     case Symbol::exclamationSeal:
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(tint);
-        painter.drawEllipse(rect.adjusted(1, 1, -1, -1));
-        paintGlyph(painter, rect, QStringLiteral("!"), Qt::white, 11);
-        return;
+        symbol = Symbols::Symbol::exclamationSealFill;
+        break;
+    case Symbol::xmarkSeal:
+        symbol = Symbols::Symbol::xmarkSealFill;
+        break;
     default:
-        paintGlyph(painter, rect, QStringLiteral("⟳"), tint, 13);
-        return;
+        break;
     }
+    painter.save();
+    if (seal.spins) {
+        const qint64 phase = QDateTime::currentMSecsSinceEpoch() % 1000;
+        painter.translate(rect.center());
+        painter.rotate(360.0 * double(phase) / 1000.0);
+        painter.translate(-rect.center());
+    }
+    Symbols::draw(painter, symbol, rect, Palette::color(seal.tint, appearance));
+    painter.restore();
 }
 
 } // namespace
@@ -209,10 +203,65 @@ bool QueueRowDelegate::targetsDifferentOutput(const ConversionJob& job) const {
     return QueueManager::canonicalPathsDiffer(QFileInfo(job.destinationPathString).path(), output);
 }
 
+QRectF QueueRowDelegate::chevronRect(const QRect& rowRect) {
+    const double left = rowRect.left() + padding;
+    return {left, rowRect.top() + (mainLineHeight - 14) / 2, 14, 14};
+}
+
+QueueRowDelegate::NameGeometry QueueRowDelegate::nameGeometry(const ConversionJob& job,
+                                                              const QRect& rowRect) {
+    const QRectF line(rowRect.left() + padding, rowRect.top(), rowRect.width() - 2 * padding,
+                      mainLineHeight);
+    const double statusLeft =
+        line.right() - actionsWidth - spacing - columnWidth - spacing - statusWidth;
+    const double nameLeft = line.left() + 14 + spacing;
+    const double nameWidth = std::clamp(statusLeft - nameLeft - 200, 220.0, 420.0);
+    NameGeometry geometry;
+    geometry.font = systemFont(12, QFont::DemiBold);
+    const QFontMetricsF metrics(geometry.font);
+    geometry.shown = metrics.elidedText(job.outputFileName(), Qt::ElideMiddle, nameWidth);
+    const double shownWidth = std::min(nameWidth, metrics.horizontalAdvance(geometry.shown));
+    geometry.rect = QRectF(nameLeft, line.top(), nameWidth, mainLineHeight);
+    geometry.mark = QRectF(nameLeft + shownWidth + spacing, line.center().y() - 6, 12, 12);
+    return geometry;
+}
+
+QRectF QueueRowDelegate::sealRect(const ConversionJob& job, const QRect& rowRect) {
+    const QList<std::pair<QueueRowAction, QRectF>> rects = actionRects(job, rowRect);
+    const double right =
+        rects.isEmpty() ? actionsArea(rowRect).right() : rects.first().second.left() - 4;
+    return {right - actionSize, rowRect.top() + (mainLineHeight - actionSize) / 2, actionSize,
+            actionSize};
+}
+
+double QueueRowDelegate::linesHeight(const ConversionJob& job) const {
+    return mainLineHeight + (targetsDifferentOutput(job) ? destinationLineHeight : 0);
+}
+
 QSize QueueRowDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const ConversionJob* job = m_model.job(index.row());
-    const bool marked = job && targetsDifferentOutput(*job);
-    return {600, int(mainLineHeight + (marked ? destinationLineHeight : 0))};
+    if (!job) {
+        return {600, int(mainLineHeight)};
+    }
+    double height = linesHeight(*job);
+    if (const std::optional<int> panel = m_panelHeight ? m_panelHeight(job->id) : std::nullopt) {
+        height += *panel + panelBottom;
+    }
+    return {600, int(std::ceil(height))};
+}
+
+void QueueRowDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                            const QModelIndex& index) const {
+    // The panel sits under the row's lines, starting under the file name.
+    const ConversionJob* job = m_model.job(index.row());
+    if (!job) {
+        return;
+    }
+    const QRect row = option.rect;
+    const int top = row.top() + int(std::ceil(linesHeight(*job)));
+    const int left = row.left() + int(padding + panelIndent);
+    editor->setGeometry(left, top, std::max(0, row.right() - int(padding) - left),
+                        std::max(0, row.bottom() - int(panelBottom) - top + 1));
 }
 
 void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -232,6 +281,18 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->drawLine(QPointF(option.rect.left(), option.rect.bottom() + 0.5),
                       QPointF(option.rect.right(), option.rect.bottom() + 0.5));
 
+    if (m_disclosures) {
+        m_disclosures->request(*job);
+    }
+    const bool open = m_panelHeight && m_panelHeight(job->id).has_value();
+    const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint();
+    const QRectF chevron = chevronRect(option.rect);
+    Symbols::draw(*painter, open ? Symbols::Symbol::chevronDown : Symbols::Symbol::chevronRight,
+                  chevron.adjusted(1, 1, -1, -1),
+                  chevron.contains(mouse) ? Palette::textPrimary(appearance)
+                                          : Palette::textTertiary(appearance),
+                  1.2);
+
     const bool marked = targetsDifferentOutput(*job);
     // Fixed columns from the right: buttons, progress column, status.
     const double actionsLeft = line.right() - actionsWidth;
@@ -239,21 +300,15 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     const double statusLeft = columnLeft - spacing - statusWidth;
 
     // File name, 220 to 420 wide, shortened in the middle.
-    const double nameLeft = line.left() + 14 + spacing;
-    const double nameWidth = std::clamp(statusLeft - nameLeft - 200, 220.0, 420.0);
-    const QFont nameFont = systemFont(12, QFont::DemiBold);
-    painter->setFont(nameFont);
+    const NameGeometry name = nameGeometry(*job, option.rect);
+    painter->setFont(name.font);
     painter->setPen(Palette::textPrimary(appearance));
-    const QString name =
-        QFontMetricsF(nameFont).elidedText(job->outputFileName(), Qt::ElideMiddle, nameWidth);
-    painter->drawText(QRectF(nameLeft, line.top(), nameWidth, mainLineHeight),
-                      Qt::AlignLeft | Qt::AlignVCenter, name);
-    double barLeft =
-        nameLeft + std::min(nameWidth, QFontMetricsF(nameFont).horizontalAdvance(name)) + spacing;
+    painter->drawText(name.rect, Qt::AlignLeft | Qt::AlignVCenter, name.shown);
+    double barLeft = name.mark.left();
     if (marked) {
-        paintGlyph(*painter, QRectF(barLeft, middle - 7, 14, 14), QStringLiteral("⚠"),
-                   Palette::amber(appearance), 11);
-        barLeft += 14 + spacing;
+        Symbols::draw(*painter, Symbols::Symbol::exclamationTriangleFill, name.mark,
+                      Palette::amber(appearance));
+        barLeft = name.mark.right() + spacing;
     }
 
     // Bar in what is left.
@@ -304,27 +359,15 @@ void QueueRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     }
 
     // Seal and buttons.
-    const QPoint mouse = option.widget ? option.widget->mapFromGlobal(QCursor::pos()) : QPoint();
     if (job->status.type() == JobStatus::Type::completed) {
-        const QList<std::pair<QueueRowAction, QRectF>> rects = actionRects(*job, option.rect);
-        const double right =
-            rects.isEmpty() ? actionsArea(option.rect).right() : rects.first().second.left() - 4;
-        paintSeal(*painter,
-                  QRectF(right - actionSize, middle - actionSize / 2, actionSize, actionSize), *job,
-                  appearance);
+        paintSeal(*painter, sealRect(*job, option.rect), *job, appearance);
     }
     for (const auto& [action, rect] : actionRects(*job, option.rect)) {
-        const bool hovered = rect.contains(mouse);
-        if (action == QueueRowAction::reveal) {
-            paintIconButton(*painter, rect, Symbols::Symbol::magnifyingglass, hovered, false,
-                            appearance);
-        } else {
-            paintGlyph(*painter, rect,
-                       action == QueueRowAction::retry ? QStringLiteral("↻") : QStringLiteral("✕"),
-                       hovered ? Palette::textPrimary(appearance)
-                               : Palette::textSecondary(appearance),
-                       12);
-        }
+        static const Symbols::Symbol symbols[] = {Symbols::Symbol::arrowClockwise,
+                                                  Symbols::Symbol::magnifyingglass,
+                                                  Symbols::Symbol::xmark};
+        paintIconButton(*painter, rect, symbols[int(action)], rect.contains(mouse), false,
+                        appearance);
     }
 
     // Destination line of a job aimed elsewhere.
@@ -378,7 +421,9 @@ void RestoreBanner::paintEvent(QPaintEvent*) {
 // --- section ---------------------------------------------------------------------------------
 
 QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel), m_queue(viewModel.queue()) {
+    : QWidget(parent), m_viewModel(viewModel), m_queue(viewModel.queue()),
+      m_disclosures(new TimecodeDisclosureLoader(viewModel.queue(), this)),
+      m_revealFile([](const QString& path) { FileManagerReveal::reveal(path); }) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -421,6 +466,21 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
     m_list->setModel(m_model);
     m_list->setItemDelegate(m_delegate);
     m_list->viewport()->installEventFilter(this);
+    m_delegate->setDisclosureLoader(m_disclosures);
+    m_delegate->setPanelHeight([this](const QUuid& id) -> std::optional<int> {
+        if (!m_open.contains(id)) {
+            return std::nullopt;
+        }
+        const TimecodeDisclosurePanel* panel = m_panels.value(id);
+        return panel ? panel->sizeHint().height() : 0;
+    });
+    connect(m_disclosures, &TimecodeDisclosureLoader::loaded, this,
+            &QueueSection::disclosureLoaded);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &QueueSection::rowsChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &QueueSection::attachPanels);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &QueueSection::attachPanels);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &QueueSection::attachPanels);
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, &QueueSection::attachPanels);
     column->addWidget(m_list, 1);
     column->addStretch(0);
 
@@ -433,9 +493,9 @@ QueueSection::QueueSection(ConversionViewModel& viewModel, QWidget* parent)
         m_list->doItemsLayout();
         m_list->viewport()->update();
     });
-    // Only the current job's live line moves between the queue's changes.
-    m_ticker.setInterval(1000);
-    connect(&m_ticker, &QTimer::timeout, this, &QueueSection::tick);
+    // A verifying job's seal turns; only its square is drawn again.
+    m_spinner.setInterval(50);
+    connect(&m_spinner, &QTimer::timeout, this, &QueueSection::spin);
     refresh();
 }
 
@@ -450,23 +510,92 @@ void QueueSection::refresh() {
     m_banner->setCount(m_queue.restoredJobCount());
     m_banner->setVisible(jobs > 0 && m_queue.restoredJobCount() >= 1 && !m_bannerDismissed);
     m_list->setVisible(jobs > 0);
-    if (m_queue.isProcessing())
-        m_ticker.start();
-    else
-        m_ticker.stop();
+    const bool verifying =
+        std::any_of(m_queue.jobs().cbegin(), m_queue.jobs().cend(), [](const ConversionJob& job) {
+            return job.status.type() == JobStatus::Type::completed &&
+                   job.verificationStatus.type() == VerificationStatus::Type::verifying;
+        });
+    if (verifying && !m_spinner.isActive())
+        m_spinner.start();
+    else if (!verifying)
+        m_spinner.stop();
+    m_disclosures->forgetGoneJobs();
 }
 
-void QueueSection::tick() {
-    const std::optional<QUuid>& current = m_queue.currentJobId();
-    if (!current)
-        return;
+void QueueSection::spin() {
     for (int row = 0; row < m_model->rowCount(); ++row) {
         const ConversionJob* job = m_model->job(row);
-        if (job && job->id == *current) {
-            m_list->update(m_model->index(row));
-            return;
+        if (job && job->status.type() == JobStatus::Type::completed &&
+            job->verificationStatus.type() == VerificationStatus::Type::verifying) {
+            const QRect rect = m_list->visualRect(m_model->index(row));
+            if (rect.intersects(m_list->viewport()->rect()))
+                m_list->viewport()->update(
+                    QueueRowDelegate::sealRect(*job, rect).toAlignedRect().adjusted(-2, -2, 2, 2));
         }
     }
+}
+
+QModelIndex QueueSection::indexOf(const QUuid& jobId) const {
+    const std::optional<int> row = m_model->rowOf(jobId);
+    return row ? m_model->index(*row) : QModelIndex();
+}
+
+void QueueSection::setOpen(const QUuid& jobId, bool open) {
+    const QModelIndex index = indexOf(jobId);
+    if (!index.isValid() || open == m_open.contains(jobId))
+        return;
+    if (open) {
+        m_open.insert(jobId);
+        attachPanels();
+    } else {
+        m_open.remove(jobId);
+        // The panel goes with the open state; its working value starts again next time.
+        m_list->setIndexWidget(index, nullptr);
+        m_panels.remove(jobId);
+    }
+    emit m_delegate->sizeHintChanged(index);
+}
+
+void QueueSection::attachPanels() {
+    QSet<QUuid> listed;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const ConversionJob* job = m_model->job(row);
+        if (!job)
+            continue;
+        listed.insert(job->id);
+        if (!m_open.contains(job->id) || m_panels.value(job->id))
+            continue;
+        auto* panel = new TimecodeDisclosurePanel(m_queue, job->id);
+        panel->setDisclosure(m_disclosures->disclosure(job->id));
+        const QPersistentModelIndex index = m_model->index(row);
+        connect(panel, &TimecodeDisclosurePanel::heightChanged, this, [this, index] {
+            if (index.isValid())
+                emit m_delegate->sizeHintChanged(index);
+        });
+        m_list->setIndexWidget(index, panel);
+        // The row's own clicks stay with the section; the panel's keys are its own.
+        panel->removeEventFilter(m_delegate);
+        m_panels.insert(job->id, panel);
+        emit m_delegate->sizeHintChanged(index);
+    }
+    // A job that left the queue takes its open state with it.
+    m_open.intersect(listed);
+    m_panels.removeIf([&](const auto& entry) { return !listed.contains(entry.key()); });
+}
+
+void QueueSection::rowsChanged(const QModelIndex& top, const QModelIndex& bottom) {
+    for (int row = top.row(); row <= bottom.row(); ++row) {
+        const ConversionJob* job = m_model->job(row);
+        if (!job)
+            continue;
+        if (TimecodeDisclosurePanel* panel = m_panels.value(job->id))
+            panel->refresh();
+    }
+}
+
+void QueueSection::disclosureLoaded(const QUuid& jobId) {
+    if (TimecodeDisclosurePanel* panel = m_panels.value(jobId))
+        panel->setDisclosure(m_disclosures->disclosure(jobId));
 }
 
 void QueueSection::trigger(QueueRowAction action, const QUuid& jobId) {
@@ -481,9 +610,8 @@ void QueueSection::trigger(QueueRowAction action, const QUuid& jobId) {
         const std::optional<qsizetype> at = m_queue.indexOfJob(jobId);
         if (!at || m_queue.jobs().at(*at).actualOutputPathStrings.isEmpty())
             return;
-        // The folder that holds the first output, never the file itself.
-        const QString first = m_queue.jobs().at(*at).actualOutputPathStrings.first();
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(first).absolutePath()));
+        // Only the first output is selected, never opened.
+        m_revealFile(m_queue.jobs().at(*at).actualOutputPathStrings.first());
         return;
     }
     }
@@ -506,6 +634,18 @@ bool QueueSection::eventFilter(QObject* watched, QEvent* event) {
     if (!job)
         return false;
     const QRect rect = m_list->visualRect(index);
+    if (QueueRowDelegate::chevronRect(rect).adjusted(-4, -4, 4, 4).contains(pos)) {
+        const bool open = m_open.contains(job->id);
+        if (event->type() == QEvent::ToolTip) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),
+                               open ? QStringLiteral("Hide timecode detail")
+                                    : QStringLiteral("Show timecode detail"),
+                               m_list->viewport());
+            return true;
+        }
+        setOpen(job->id, !open);
+        return true;
+    }
     for (const auto& [action, area] : QueueRowDelegate::actionRects(*job, rect)) {
         if (!area.contains(pos))
             continue;
@@ -522,8 +662,16 @@ bool QueueSection::eventFilter(QObject* watched, QEvent* event) {
     }
     if (event->type() == QEvent::ToolTip) {
         QString tip = index.data(Qt::ToolTipRole).toString();
-        if (job->status.type() == JobStatus::Type::completed)
+        const QueueRowDelegate::NameGeometry name = QueueRowDelegate::nameGeometry(*job, rect);
+        if (job->status.type() == JobStatus::Type::completed &&
+            QueueRowDelegate::sealRect(*job, rect).adjusted(-3, -3, 3, 3).contains(pos))
             tip = VerificationPresenter::seal(job->verificationStatus, job->isDeepVerifying).help;
+        else if (m_delegate->targetsDifferentOutput(*job) &&
+                 name.mark.adjusted(-3, -3, 3, 3).contains(pos))
+            tip = QStringLiteral("This job targets a different folder than the current Output "
+                                 "setting");
+        else if (name.rect.contains(pos))
+            tip = job->destinationPathString;
         if (!tip.isEmpty()) {
             // Outside text shows as it is.
             QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(),

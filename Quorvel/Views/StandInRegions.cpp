@@ -6,6 +6,7 @@
 #include "Views/ConsoleSection.h"
 #include "Views/MainWindow.h"
 #include "Views/Models/RowFormatting.h"
+#include "Views/OutputBar.h"
 #include "Views/QueueFooter.h"
 #include "Views/RecordingsList.h"
 
@@ -126,56 +127,6 @@ ScanningStateView::ScanningStateView(QWidget* parent) : QWidget(parent) {
     column->addStretch(1);
 }
 
-// --- output bar --------------------------------------------------------------------------
-
-OutputBarStandIn::OutputBarStandIn(ConversionViewModel& viewModel, QWidget* parent)
-    : QWidget(parent), m_viewModel(viewModel) {
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 10, 16, 10);
-    row->setSpacing(10);
-    m_well =
-        new QVPathWell(Symbols::Symbol::folder, QStringLiteral("No destination"), 26, 230, this);
-    m_status = text(QString(), Palette::Role::textSecondary, systemFont(12), this);
-    m_status->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    m_prompt = text(QStringLiteral("Move pending jobs to this folder?"), Palette::Role::amber,
-                    systemFont(12, QFont::Medium), this);
-    m_apply = new QVButton(QStringLiteral("Apply to Queue"), QVButton::Kind::ghost, false, this);
-    m_add = new QVButton(QStringLiteral("Add to Queue"), QVButton::Kind::primary, false, this);
-    row->addWidget(m_well);
-    row->addWidget(m_status, 1);
-    row->addWidget(m_prompt);
-    row->addWidget(m_apply);
-    row->addWidget(m_add);
-    connect(m_well, &QVPathWell::choose, &m_viewModel, &ConversionViewModel::chooseOutputFolder);
-    connect(m_apply, &QAbstractButton::clicked, &m_viewModel,
-            &ConversionViewModel::applyOutputFolderToQueue);
-    connect(m_add, &QAbstractButton::clicked, &m_viewModel,
-            &ConversionViewModel::addSelectedToQueue);
-    for (auto signal :
-         {&ConversionViewModel::outputFolderChanged, &ConversionViewModel::statusMessageChanged,
-          &ConversionViewModel::selectionChanged, &ConversionViewModel::groupsChanged,
-          &ConversionViewModel::isScanningChanged,
-          &ConversionViewModel::showApplyFolderPromptChanged}) {
-        connect(&m_viewModel, signal, this, &OutputBarStandIn::refresh);
-    }
-    refresh();
-}
-
-void OutputBarStandIn::refresh() {
-    m_well->setPath(m_viewModel.outputFolder());
-    m_status->setText(m_viewModel.statusMessage().value_or(QString()));
-    m_prompt->setVisible(m_viewModel.showApplyFolderPrompt());
-    m_apply->setVisible(m_viewModel.showApplyFolderPrompt());
-    m_add->setEnabled(m_viewModel.canAddToQueue());
-}
-
-void OutputBarStandIn::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Palette::overlay(0.03, palette()));
-    painter.setPen(Palette::overlaySubtle(palette()));
-    painter.drawLine(rect().topLeft(), rect().topRight());
-}
-
 // --- the stand-in regions ----------------------------------------------------------------
 
 MainWindowRegions MainWindowRegions::standIns() {
@@ -193,7 +144,7 @@ MainWindowRegions MainWindowRegions::standIns() {
         return new ScanningStateView(parent);
     };
     regions.outputBar = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
-        return new OutputBarStandIn(vm, parent);
+        return new OutputBar(vm, parent);
     };
     regions.queueSection = [](ConversionViewModel& vm, QWidget* parent) -> QWidget* {
         return new QueueSection(vm, parent);

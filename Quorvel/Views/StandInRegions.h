@@ -13,7 +13,7 @@ class QueueManager;
 
 // The least each region of the main window needs until the views that own
 // it land: the empty and scanning states, a plain recordings list, the
-// output folder with Add to Queue, and Start / Stop.
+// and Start / Stop.
 
 class EmptyStateView : public QWidget {
     Q_OBJECT
@@ -41,25 +41,4 @@ class ScanningStateView : public QWidget {
     Q_OBJECT
 public:
     explicit ScanningStateView(QWidget* parent = nullptr);
-};
-
-class OutputBarStandIn : public QWidget {
-    Q_OBJECT
-public:
-    OutputBarStandIn(ConversionViewModel& viewModel, QWidget* parent = nullptr);
-    QVButton* addButton() const { return m_add; }
-    QVPathWell* outputWell() const { return m_well; }
-
-protected:
-    void paintEvent(QPaintEvent*) override;
-
-private:
-    void refresh();
-
-    ConversionViewModel& m_viewModel;
-    QVPathWell* m_well;
-    QVText* m_status;
-    QVText* m_prompt;
-    QVButton* m_apply;
-    QVButton* m_add;
 };

@@ -4,10 +4,76 @@
 #include <QPainterPathStroker>
 #include <QTransform>
 
+#include <QtMath>
+
 #include <algorithm>
+#include <cmath>
 #include <tuple>
 
 namespace Symbols {
+
+namespace {
+
+// A small filled arrowhead with its tip at `tip`, pointing along `direction`.
+void fillArrowHead(QPainter& painter, QPointF tip, QPointF direction, double length,
+                   const QColor& color) {
+    const double norm = std::hypot(direction.x(), direction.y());
+    if (norm <= 0) {
+        return;
+    }
+    const QPointF along(direction.x() / norm, direction.y() / norm);
+    const QPointF across(-along.y(), along.x());
+    const QPointF base = tip - along * length;
+    QPainterPath head;
+    head.moveTo(tip);
+    head.lineTo(base + across * (length * 0.75));
+    head.lineTo(base - across * (length * 0.75));
+    head.closeSubpath();
+    painter.fillPath(head, color);
+}
+
+// A point on the circle about `centre`; angles in degrees, counter-clockwise
+// from three o'clock as Qt counts them.
+QPointF onCircle(QPointF centre, double radius, double degrees) {
+    const double radians = qDegreesToRadians(degrees);
+    return {centre.x() + radius * std::cos(radians), centre.y() - radius * std::sin(radians)};
+}
+
+// The direction of travel at that point when going clockwise.
+QPointF clockwiseAt(double degrees) {
+    const double radians = qDegreesToRadians(degrees);
+    return {std::sin(radians), std::cos(radians)};
+}
+
+// A scalloped seal of twelve bumps filling most of the box.
+QPainterPath sealShape(QPointF centre, double unit) {
+    QPainterPath seal;
+    constexpr int points = 24;
+    for (int i = 0; i < points; ++i) {
+        const double radius = (i % 2 == 0 ? 7.2 : 6.1) * unit;
+        const QPointF p = onCircle(centre, radius, 90.0 + i * 360.0 / points);
+        if (i == 0) {
+            seal.moveTo(p);
+        } else {
+            seal.lineTo(p);
+        }
+    }
+    seal.closeSubpath();
+    return seal;
+}
+
+// Fills `shape` with the strokes of `mark` cut out of it, so that whatever
+// lies behind shows through the mark.
+void fillWithMarkCutOut(QPainter& painter, const QPainterPath& shape, const QPainterPath& mark,
+                        double width, const QColor& color) {
+    QPainterPathStroker stroker;
+    stroker.setWidth(width);
+    stroker.setCapStyle(Qt::RoundCap);
+    stroker.setJoinStyle(Qt::RoundJoin);
+    painter.fillPath(shape.subtracted(stroker.createStroke(mark)), color);
+}
+
+} // namespace
 
 void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& color,
           double weight) {
@@ -79,6 +145,108 @@ void draw(QPainter& painter, Symbol symbol, const QRectF& rect, const QColor& co
         painter.fillPath(disc.subtracted(stroker.createStroke(cross)), color);
         break;
     }
+    case Symbol::arrowClockwise: {
+        const QPointF centre = at(8, 8);
+        const double radius = 5.5 * unit;
+        path.arcMoveTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius),
+                       20);
+        path.arcTo(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 20,
+                   -270);
+        painter.drawPath(path);
+        fillArrowHead(painter, onCircle(centre, radius, 110) + clockwiseAt(110) * (2.2 * unit),
+                      clockwiseAt(110), 3.2 * unit, color);
+        break;
+    }
+    case Symbol::xmark:
+        path.moveTo(at(4, 4));
+        path.lineTo(at(12, 12));
+        path.moveTo(at(12, 4));
+        path.lineTo(at(4, 12));
+        painter.drawPath(path);
+        break;
+    case Symbol::circlePath: {
+        const QPointF centre = at(8, 8);
+        const double radius = 5.5 * unit;
+        const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+        for (double start : {165.0, -15.0}) {
+            path.arcMoveTo(circle, start);
+            path.arcTo(circle, start, -125);
+            const double end = start - 125;
+            fillArrowHead(painter, onCircle(centre, radius, end) + clockwiseAt(end) * (2 * unit),
+                          clockwiseAt(end), 3 * unit, color);
+        }
+        painter.drawPath(path);
+        break;
+    }
+    case Symbol::checkmarkSealFill:
+        path.moveTo(at(5, 8.2));
+        path.lineTo(at(7.2, 10.4));
+        path.lineTo(at(11, 5.8));
+        fillWithMarkCutOut(painter, sealShape(at(8, 8), unit), path, 1.7 * unit, color);
+        break;
+    case Symbol::exclamationSealFill:
+        path.moveTo(at(8, 4.6));
+        path.lineTo(at(8, 8.8));
+        path.moveTo(at(8, 11.2));
+        path.lineTo(at(8, 11.3));
+        fillWithMarkCutOut(painter, sealShape(at(8, 8), unit), path, 1.8 * unit, color);
+        break;
+    case Symbol::xmarkSealFill:
+        path.moveTo(at(5.8, 5.8));
+        path.lineTo(at(10.2, 10.2));
+        path.moveTo(at(10.2, 5.8));
+        path.lineTo(at(5.8, 10.2));
+        fillWithMarkCutOut(painter, sealShape(at(8, 8), unit), path, 1.7 * unit, color);
+        break;
+    case Symbol::xmarkOctagonFill: {
+        QPainterPath octagon;
+        for (int i = 0; i < 8; ++i) {
+            const QPointF p = onCircle(at(8, 8), 7.2 * unit, 22.5 + i * 45.0);
+            if (i == 0) {
+                octagon.moveTo(p);
+            } else {
+                octagon.lineTo(p);
+            }
+        }
+        octagon.closeSubpath();
+        path.moveTo(at(5.6, 5.6));
+        path.lineTo(at(10.4, 10.4));
+        path.moveTo(at(10.4, 5.6));
+        path.lineTo(at(5.6, 10.4));
+        fillWithMarkCutOut(painter, octagon, path, 1.7 * unit, color);
+        break;
+    }
+    case Symbol::pencilCircle:
+    case Symbol::pencilCircleFill: {
+        // The pencil lies from the top right down to its point at the bottom left.
+        QPainterPath pencil;
+        pencil.moveTo(at(10.2, 3.8));
+        pencil.lineTo(at(12.2, 5.8));
+        pencil.lineTo(at(6.8, 11.2));
+        pencil.lineTo(at(4, 12));
+        pencil.lineTo(at(4.8, 9.2));
+        pencil.closeSubpath();
+        if (symbol == Symbol::pencilCircleFill) {
+            QPainterPath disc;
+            disc.addEllipse(QRectF(at(1, 1), at(15, 15)));
+            painter.fillPath(disc.subtracted(pencil), color);
+        } else {
+            painter.drawEllipse(QRectF(at(1.5, 1.5), at(14.5, 14.5)));
+            painter.fillPath(pencil, color);
+        }
+        break;
+    }
+    case Symbol::checkmarkShield:
+        path.moveTo(at(8, 1.5));
+        path.lineTo(at(13.5, 3.5));
+        path.cubicTo(at(13.5, 9.5), at(11.5, 12.8), at(8, 14.5));
+        path.cubicTo(at(4.5, 12.8), at(2.5, 9.5), at(2.5, 3.5));
+        path.closeSubpath();
+        path.moveTo(at(5.5, 8));
+        path.lineTo(at(7.3, 9.8));
+        path.lineTo(at(10.6, 6));
+        painter.drawPath(path);
+        break;
     case Symbol::checkmark:
         path.moveTo(at(3, 8.5));
         path.lineTo(at(6.5, 12));

@@ -14,6 +14,17 @@ enum class Symbol {
     questionmarkCircle,
     magnifyingglass,
     xmarkCircleFill,
+    // Queue rows and their panel.
+    arrowClockwise,
+    xmark,
+    circlePath, // two arrows chasing each other round a circle
+    checkmarkSealFill,
+    exclamationSealFill,
+    xmarkSealFill,
+    xmarkOctagonFill,
+    pencilCircle,
+    pencilCircleFill,
+    checkmarkShield,
     checkmark,
     folder,
     plus,

@@ -5,12 +5,14 @@
 #include "Platform/Bookmark.h"
 #include "Views/DesignControls.h"
 #include "Views/Models/Palette.h"
+#include "Views/Models/ReviewRecordPresenter.h"
 #include "Views/Models/WatchFolderRowPresenter.h"
 #include "Views/Models/WatchStatusPill.h"
 #include "Views/WatchFolderWidgets.h"
+#include "Views/WatchReviewSheet.h"
+#include "Views/WatchSettingsPopover.h"
 #include "Watch/WatchFolderManager.h"
 
-#include <QCheckBox>
 #include <QFutureWatcher>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -40,22 +42,26 @@ WatchFolderCoordinator::Status statusOf(const WatchFolderManager& manager, const
     return manager.statuses().value(id, WatchFolderCoordinator::Status::idle());
 }
 
-// A large symbol in the tertiary text colour.
+// A symbol in the tertiary text colour.
 class SymbolView : public QWidget {
 public:
-    SymbolView(Symbols::Symbol symbol, QWidget* parent) : QWidget(parent), m_symbol(symbol) {
-        setFixedSize(40, 40);
+    SymbolView(Symbols::Symbol symbol, int size, double weight, QWidget* parent)
+        : QWidget(parent), m_symbol(symbol), m_weight(weight) {
+        setFixedSize(size, size);
     }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        Symbols::draw(painter, m_symbol, QRectF(rect()).adjusted(3, 3, -3, -3),
-                      Palette::color(Palette::Role::textTertiary, palette()), 0.7);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const double inset = width() / 13.0;
+        Symbols::draw(painter, m_symbol, QRectF(rect()).adjusted(inset, inset, -inset, -inset),
+                      Palette::color(Palette::Role::textTertiary, palette()), m_weight);
     }
 
 private:
     Symbols::Symbol m_symbol;
+    double m_weight;
 };
 
 struct Resolved {
@@ -64,6 +70,30 @@ struct Resolved {
 };
 
 } // namespace
+
+QVWrappedText::QVWrappedText(Palette::Role role, const QFont& font, QWidget* parent)
+    : QLabel(parent), m_role(role) {
+    setTextFormat(Qt::PlainText);
+    setWordWrap(true);
+    setFont(font);
+    applyColor();
+}
+
+void QVWrappedText::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyColor();
+    }
+}
+
+void QVWrappedText::applyColor() {
+    const QColor color = Palette::color(m_role, palette());
+    if (palette().color(QPalette::WindowText) != color) {
+        QPalette shown = palette();
+        shown.setColor(QPalette::WindowText, color);
+        setPalette(shown);
+    }
+}
 
 WatchFolderRow::WatchFolderRow(WatchFolderManager& manager, FolderChooser& chooser,
                                const WatchFolderEntry& entry, QWidget* parent)
@@ -74,40 +104,55 @@ WatchFolderRow::WatchFolderRow(WatchFolderManager& manager, FolderChooser& choos
 
     auto* line1 = new QHBoxLayout;
     line1->setSpacing(10);
-    m_switch = new QCheckBox(this);
+    m_switch = new QVSwitch(this);
     m_switch->setAccessibleName(QStringLiteral("Watching"));
     m_name = new QVText(QString(), Palette::Role::textPrimary,
                         ControlDrawing::systemFont(13, QFont::DemiBold), this);
     m_pill = new WatchStatusPillWidget(this);
+    m_settings = new QVIconButton(Symbols::Symbol::gearshape, this);
+    m_settings->setToolTip(QStringLiteral("Folder settings"));
     m_remove = new QVIconButton(Symbols::Symbol::trash, this);
     m_remove->setToolTip(QStringLiteral("Remove"));
     line1->addWidget(m_switch);
     line1->addWidget(m_name, 1);
     line1->addSpacing(8);
     line1->addWidget(m_pill);
+    line1->addWidget(m_settings);
     line1->addWidget(m_remove);
     column->addLayout(line1);
 
     auto* line2 = new QHBoxLayout;
     line2->setSpacing(8);
+    line2->addWidget(new SymbolView(Symbols::Symbol::externaldrive, 13, 1.0, this));
     m_path =
         new QVText(QString(), Palette::Role::textSecondary, ControlDrawing::systemFont(11), this);
+    // The end of a path is what tells two folders apart.
+    m_path->setElideMode(Qt::ElideLeft);
     line2->addWidget(m_path, 1);
     column->addLayout(line2);
 
     m_well = new QVPathWell(Symbols::Symbol::folder, QString(), 26, 300, this);
     column->addWidget(m_well);
 
+    m_reviewLine = new QWidget(this);
+    auto* line4 = new QHBoxLayout(m_reviewLine);
+    line4->setContentsMargins(0, 0, 0, 0);
     m_review = new QVText(QString(), Palette::Role::amber, ControlDrawing::systemFont(11), this);
-    m_trouble = new QVText(QString(), Palette::Role::amber, ControlDrawing::systemFont(11), this);
-    column->addWidget(m_review);
+    m_reviewButton = new WatchReviewButton(
+        QStringLiteral("Review\u2026"), [this] { openReview(); }, this);
+    line4->addWidget(m_review);
+    line4->addWidget(m_reviewButton);
+    line4->addStretch(1);
+    m_trouble = new QVWrappedText(Palette::Role::amber, ControlDrawing::systemFont(11), this);
+    column->addWidget(m_reviewLine);
     column->addWidget(m_trouble);
 
     m_opacity = new QGraphicsOpacityEffect(this);
     setGraphicsEffect(m_opacity);
 
-    connect(m_switch, &QCheckBox::clicked, this,
+    connect(m_switch, &QAbstractButton::clicked, this,
             [this](bool on) { m_manager.setEnabled(on, m_entry.id); });
+    connect(m_settings, &QAbstractButton::clicked, this, &WatchFolderRow::openSettings);
     connect(m_remove, &QAbstractButton::clicked, this, [this] { m_manager.remove(m_entry.id); });
     connect(m_well, &QVPathWell::choose, this, &WatchFolderRow::chooseOutputFolder);
 
@@ -162,7 +207,7 @@ void WatchFolderRow::refresh() {
     m_well->setPlaceholder(well.placeholder);
     m_well->setPath(well.path.isEmpty() ? std::nullopt : std::optional<QString>(well.path));
     m_review->setText(reviewLine());
-    m_review->setVisible(!reviewLine().isEmpty());
+    m_reviewLine->setVisible(!reviewLine().isEmpty());
     m_trouble->setText(troubleMessage());
     m_trouble->setVisible(!troubleMessage().isEmpty());
     m_opacity->setOpacity(opacity());
@@ -191,6 +236,47 @@ QString WatchFolderRow::troubleMessage() const {
 
 double WatchFolderRow::opacity() const {
     return WatchFolderRowPresenter::opacity(m_entry.enabled);
+}
+
+void WatchFolderRow::openSettings() {
+    // A closed popover is only waiting to be deleted: a new one starts afresh.
+    if (m_settingsPopover && m_settingsPopover->isVisible()) {
+        return;
+    }
+    const QUuid id = m_entry.id;
+    WatchFolderManager* manager = &m_manager;
+    m_settingsPopover = new WatchSettingsPopover(
+        m_entry.settings,
+        [manager, id](const WatchFolderSettings& settings) {
+            manager->updateSettings(settings, id);
+        },
+        m_settings);
+    m_settingsPopover->popUp(PopoverFrame::Edge::bottom);
+}
+
+void WatchFolderRow::openReview() {
+    if (!m_reviewSheet) {
+        const QPointer<WatchFolderRow> self(this);
+        m_reviewSheet = new WatchReviewSheet(
+            m_manager, m_entry.id,
+            [self](const WatchFolderCoordinator::ReviewRecord& record,
+                   ProcessedGroupLedger::Resolution decision) {
+                if (self) {
+                    self->resolve(record, decision);
+                }
+            },
+            window());
+        // Closed by Cancel or any other way: the next opening starts afresh.
+        connect(m_reviewSheet, &QDialog::finished, m_reviewSheet, &QObject::deleteLater);
+        // A sheet outliving its row (the folder was removed) closes with it.
+        connect(this, &QObject::destroyed, m_reviewSheet, &QObject::deleteLater);
+    }
+    m_reviewSheet->open();
+}
+
+void WatchFolderRow::resolve(const WatchFolderCoordinator::ReviewRecord& record,
+                             ProcessedGroupLedger::Resolution decision) {
+    m_manager.resolveReview(ReviewRecordPresenter::historyKey(record), m_entry.id, decision);
 }
 
 void WatchFolderRow::chooseOutputFolder() {
@@ -222,7 +308,7 @@ WatchFoldersPanel::WatchFoldersPanel(WatchFolderManager& manager, FolderChooser&
     emptyColumn->setContentsMargins(40, 40, 40, 40);
     emptyColumn->setSpacing(10);
     emptyColumn->addStretch(1);
-    auto* symbol = new SymbolView(Symbols::Symbol::eyeWarning, empty);
+    auto* symbol = new SymbolView(Symbols::Symbol::eyeWarning, 40, 0.7, empty);
     auto* title = new QVText(QStringLiteral("No watch folders yet"), Palette::Role::textPrimary,
                              ControlDrawing::systemFont(14, QFont::DemiBold), empty);
     title->setAlignment(Qt::AlignCenter);

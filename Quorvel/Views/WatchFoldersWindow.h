@@ -1,8 +1,15 @@
 #pragma once
 
+#include "Views/Models/Palette.h"
+#include "Views/WatchReviewSheet.h"
+#include "Views/WatchSettingsPopover.h"
+#include "Watch/ProcessedGroupLedger.h"
+#include "Watch/WatchFolderCoordinator.h"
 #include "Watch/WatchFolderEntry.h"
 
 #include <QHash>
+#include <QLabel>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -17,9 +24,24 @@ class QVIconButton;
 class QVPathWell;
 class QVSectionHead;
 class QVText;
-class QCheckBox;
+class QVSwitch;
 class WatchFolderManager;
+class WatchReviewButton;
 class WatchStatusPillWidget;
+
+// Wrapping text in one of the palette's roles, shown as plain text.
+class QVWrappedText : public QLabel {
+    Q_OBJECT
+public:
+    QVWrappedText(Palette::Role role, const QFont& font, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyColor();
+    Palette::Role m_role;
+};
 
 // One watched folder: its switch, name, status, path, output folder and what
 // blocks it. It keeps nothing but a copy of the entry; every change goes to
@@ -43,9 +65,22 @@ public:
     QString troubleMessage() const;
     double opacity() const;
 
-    QCheckBox* enableSwitch() const { return m_switch; }
+    QVSwitch* enableSwitch() const { return m_switch; }
+    QVIconButton* settingsButton() const { return m_settings; }
     QVIconButton* removeButton() const { return m_remove; }
     QVPathWell* outputWell() const { return m_well; }
+    QVText* pathText() const { return m_path; }
+    WatchReviewButton* reviewButton() const { return m_reviewButton; }
+
+    // The settings popover below the settings button; it commits when it closes.
+    void openSettings();
+    WatchSettingsPopover* settingsPopover() const { return m_settingsPopover; }
+    // The review sheet over the window, following the folder's records.
+    void openReview();
+    WatchReviewSheet* reviewSheet() const { return m_reviewSheet; }
+    // Hands one recording's decision to the manager under its history key.
+    void resolve(const WatchFolderCoordinator::ReviewRecord& record,
+                 ProcessedGroupLedger::Resolution decision);
 
 private:
     void resolveBookmarks();
@@ -58,15 +93,20 @@ private:
     std::optional<WatchFolderEntry::OutputDestination> m_destination;
     quint64 m_resolution = 0; // answers for an older entry are dropped
 
-    QCheckBox* m_switch;
+    QVSwitch* m_switch;
     QVText* m_name;
     WatchStatusPillWidget* m_pill;
+    QVIconButton* m_settings;
     QVIconButton* m_remove;
     QVText* m_path;
     QVPathWell* m_well;
+    QWidget* m_reviewLine;
     QVText* m_review;
-    QVText* m_trouble;
+    WatchReviewButton* m_reviewButton;
+    QVWrappedText* m_trouble;
     QGraphicsOpacityEffect* m_opacity;
+    QPointer<WatchSettingsPopover> m_settingsPopover;
+    QPointer<WatchReviewSheet> m_reviewSheet;
 };
 
 // The Watch Folders window's content: the header with the count and

@@ -141,8 +141,10 @@ public:
 
     // --- lifecycle ----------------------------------------------------------
     // Stores the root's bookmark, starts events and polls and looks at the
-    // folder once; a coordinator that ran before is reset first.
-    void start(const QString& root);
+    // folder once; a coordinator that ran before is reset first. Virtual, as
+    // is applyReviewDecision, so that a coordinator made by the manager's
+    // factory can stand in for the folder's watching and decisions.
+    virtual void start(const QString& root);
     // Watches the root for changes (each starts an event wake-up) and polls it;
     // shows the folder as watching; replaces any earlier stream and timer.
     void startWatching(const QString& root);
@@ -179,7 +181,8 @@ public:
     QCoro::Task<std::optional<WatchCoordinatorMemory::MembershipSnapshot>>
     refreshMembership(QString root);
     // The user's decision about one review record.
-    QCoro::Task<> applyReviewDecision(QString id, ProcessedGroupLedger::Resolution resolution);
+    virtual QCoro::Task<> applyReviewDecision(QString id,
+                                              ProcessedGroupLedger::Resolution resolution);
     void revalidateApprovals();
     std::optional<WatchFileGeneration> currentGeneration(const QString& path) const;
     // The recording's output file, or nothing when its destination cannot be used.

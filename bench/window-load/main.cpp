@@ -7,6 +7,7 @@
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder).
 
+#include "BenchQueue.h"
 #include "BenchSupport.h"
 #include "Core/WorkerPools.h"
 #include "Discovery/DJIFolderReader.h"
@@ -120,14 +121,8 @@ int main(int argc, char* argv[]) {
     dir.mkpath(QStringLiteral("out"));
     const QString out = dir.filePath(QStringLiteral("out"));
 
-    QueueManager::Services services = QueueManager::defaultServices();
     SpeedTracker tracker(dir.filePath(QStringLiteral("history")));
-    services.speedTracker = &tracker;
-    services.diagnosticLog = [](const QString&) {
-    };
-    services.sleepAssertion = {[] { return -1; },
-                               [](int) {
-                               }};
+    const QueueManager::Services services = QuorvelBench::quietQueueServices(tracker);
     Heartbeat heartbeat;
 
     // Phase 1: one batch of 2,000 jobs.

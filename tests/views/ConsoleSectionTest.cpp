@@ -4,6 +4,7 @@
 #include "Views/DesignControls.h"
 #include "Views/Models/ConsoleModel.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
@@ -82,6 +83,42 @@ TEST(ConsoleModel, AppliesAppendsAndFrontTrimsOncePerBatch) {
     queue->clearConsole();
     QCoreApplication::processEvents();
     EXPECT_EQ(model.rowCount(), 0);
+}
+
+TEST(ConsoleModel, ClearsAndTrimsWithinOneTurnLeaveExactlyTheQueuesLines) {
+    Fixture fixture;
+    auto queue = fixture.open();
+    ConsoleModel model(*queue);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy batches(&model, &ConsoleModel::linesChanged);
+
+    // Identical lines: only the announcements tell which ones left.
+    for (int i = 0; i < QueueManager::maxConsoleLines; ++i) {
+        queue->log(QStringLiteral("same"));
+    }
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 3; ++i) {
+        queue->log(QStringLiteral("same"));
+    }
+    queue->log(QStringLiteral("other"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.lines(), queue->consoleLines());
+    EXPECT_EQ(batches.size(), 2);
+
+    // Lines, a Clear and more lines in one turn: only those after the Clear.
+    queue->log(QStringLiteral("before"));
+    queue->clearConsole();
+    queue->log(QStringLiteral("after"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(message(model.lines().first()), QStringLiteral("after"));
+
+    // Clear with nothing new after it in the same turn empties the model.
+    queue->log(QStringLiteral("gone"));
+    queue->clearConsole();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(batches.size(), 4);
 }
 
 TEST(ConsoleSection, HeaderButtonsCopyAllAndClear) {

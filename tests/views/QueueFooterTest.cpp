@@ -4,9 +4,10 @@
 #include "Views/DesignControls.h"
 #include "Views/QueueFooter.h"
 
-#include <QDesktopServices>
 #include <QLabel>
 #include <QSignalSpy>
+
+#include "UrlRecorder.h"
 
 #include <gtest/gtest.h>
 
@@ -104,30 +105,18 @@ TEST(QueueFooter, RecoveryNoticeRevealsTheRetainedCopy) {
     EXPECT_EQ(revealed, QStringList{copy});
 }
 
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 TEST(FileManagerReveal, WithoutAFileManagerOpensTheContainingFolderNotTheFile) {
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("queue.json"));
     writeFile(file, "{}");
     // No session bus here, or one without a file manager: both fall back.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
-    UrlCatcher catcher;
-    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "open");
+    QuorvelTest::UrlRecorder catcher({QStringLiteral("file")});
     FileManagerReveal::reveal(file);
-    const bool opened = QTest::qWaitFor([&] { return !catcher.urls.isEmpty(); }, 6000);
-    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    const bool opened = QTest::qWaitFor([&] { return !catcher.opened.isEmpty(); }, 6000);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(catcher.urls,
+    EXPECT_EQ(catcher.opened,
               QList<QUrl>{QUrl::fromLocalFile(QFileInfo(dir.path()).absoluteFilePath())});
 }
 
 } // namespace
-
-#include "QueueFooterTest.moc"

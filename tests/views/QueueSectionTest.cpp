@@ -97,31 +97,68 @@ TEST(QueueSection, HeaderCountAndClearingButtonsFollowTheQueue) {
 TEST(QueueSection, RowsStayWithTheirJobsAsOthersComeAndGo) {
     SectionFixture s;
     QAbstractItemModelTester tester(s.section.model(),
-                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     s.queue.replaceJobs({job("a", JobStatus::pending()), job("b", JobStatus::pending()),
                          job("c", JobStatus::pending())});
     const QPersistentModelIndex c = s.section.model()->index(2);
     QSignalSpy resets(s.section.model(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(s.section.model(), &QAbstractItemModel::dataChanged);
 
+    s.queue.removeJob(s.idAt(0));
+    s.queue.addJobs({job("new", JobStatus::pending())});
+    EXPECT_EQ(s.names(), (QStringList{"b.mp4", "c.mp4", "new.mp4"}));
+    EXPECT_EQ(c.row(), 1);
+    EXPECT_EQ(c.data().toString(), "c.mp4");
+
+    // A change in one job is that row changed, not a new list.
+    s.queue.updateJob(s.idAt(1), [](ConversionJob& j) { j.status = JobStatus::cancelled(); });
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex(), QModelIndex(c));
+    EXPECT_EQ(changed.first().at(1).toModelIndex(), QModelIndex(c));
+    EXPECT_EQ(resets.size(), 0);
+    EXPECT_EQ(s.section.model()->rowOf(s.idAt(1)), 1);
+    EXPECT_EQ(s.section.model()->rowOf(QUuid::createUuid()), std::nullopt);
+
+    // A list replaced as a whole starts over, and stays right.
     QList<ConversionJob> jobs = s.queue.jobs();
-    jobs.removeAt(0);
-    jobs.insert(1, job("new", JobStatus::pending()));
-    jobs.append(job("last", JobStatus::pending()));
-    s.queue.replaceJobs(jobs);
-    EXPECT_EQ(s.names(), (QStringList{"b.mp4", "new.mp4", "c.mp4", "last.mp4"}));
-    EXPECT_EQ(c.row(), 2);
-    EXPECT_EQ(resets.size(), 0);
-
-    // A change in one job is a changed row, not a new list.
-    s.queue.updateJob(s.idAt(2), [](ConversionJob& j) { j.status = JobStatus::cancelled(); });
-    EXPECT_EQ(c.row(), 2);
-    EXPECT_EQ(resets.size(), 0);
-
-    // An order the diff cannot express starts over, and stays right.
-    jobs = s.queue.jobs();
     std::reverse(jobs.begin(), jobs.end());
     s.queue.replaceJobs(jobs);
-    EXPECT_EQ(s.names(), (QStringList{"last.mp4", "c.mp4", "new.mp4", "b.mp4"}));
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(s.names(), (QStringList{"new.mp4", "c.mp4", "b.mp4"}));
+}
+
+TEST(QueueSection, WhileTheQueueRunsOnlyTheCurrentJobsRowTicks) {
+    SectionFixture s;
+    s.queue.replaceJobs({job("a", JobStatus::completed()), job("b", JobStatus::active()),
+                         job("c", JobStatus::pending())});
+    QSignalSpy changed(s.section.model(), &QAbstractItemModel::dataChanged);
+    QueueManagerTestProbe::setRun(s.queue, true, s.idAt(1));
+    emit s.queue.isProcessingChanged();
+    ASSERT_TRUE(changed.wait(1500));
+    for (const QList<QVariant>& args : changed) {
+        EXPECT_EQ(args.at(0).toModelIndex().row(), 1);
+        EXPECT_EQ(args.at(1).toModelIndex().row(), 1);
+    }
+    QueueManagerTestProbe::setRun(s.queue, false);
+}
+
+TEST(QueueSection, ARowThatLeavesThePendingJobsLosesItsDestinationLine) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Output")));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath("Other")));
+    SectionFixture s;
+    s.f.vm->setOutputFolder(dir.filePath("Output"));
+    s.queue.replaceJobs({job("a", JobStatus::pending(), dir.filePath("Other")),
+                         job("b", JobStatus::pending(), dir.filePath("Output"))});
+    QListView& list = *s.section.listView();
+    const int marked = list.visualRect(s.section.model()->index(0)).height();
+    const int plain = list.visualRect(s.section.model()->index(1)).height();
+    ASSERT_GT(marked, plain);
+    s.queue.updateJob(s.idAt(0), [](ConversionJob& j) { j.status = JobStatus::active(); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(list.visualRect(s.section.model()->index(0)).height(), plain);
+    EXPECT_EQ(list.visualRect(s.section.model()->index(1)).top(), plain);
 }
 
 TEST(QueueSection, ButtonsByStatusAndWhatTheyDo) {

@@ -1,6 +1,7 @@
 #include "ViewsTestSupport.h"
 
 #include "MediaFixture.h"
+#include "Views/OutputBar.h"
 #include "Views/QuorvelApp.h"
 #include "Views/RecordingsList.h"
 #include "Views/StandInRegions.h"
@@ -62,7 +63,7 @@ TEST(Shell, EndToEndFromChoosingACardToQueuedJobs) {
     EXPECT_EQ(list->model()->rowCount(), 2);
     EXPECT_EQ(f.shell->viewModel().selectedGroups().size(), 1); // the split
 
-    auto* output = findIn<OutputBarStandIn>(&f.window());
+    auto* output = findIn<OutputBar>(&f.window());
     ASSERT_NE(output, nullptr);
     ASSERT_TRUE(output->addButton()->isEnabled());
     QTest::mouseClick(output->addButton(), Qt::LeftButton);

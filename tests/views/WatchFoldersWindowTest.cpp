@@ -1,80 +1,15 @@
 #include "Views/WatchFoldersWindow.h"
 
-#include "../queue/QueueTestSupport.h"
 #include "Views/DesignControls.h"
 #include "Views/WatchFolderWidgets.h"
-#include "ViewsTestSupport.h"
-#include "Watch/WatchFolderManager.h"
-
-#include <QCheckBox>
-#include <QMessageBox>
-#include <QSettings>
-#include <QTimer>
+#include "Views/WatchSettingsPopover.h"
+#include "WatchViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-QCoro::Task<DJIFolderReader::Discovery> nothingFound() {
-    co_return DJIFolderReader::Discovery{};
-}
-QCoro::Task<std::optional<QStringList>> nothingListed() {
-    co_return QStringList{};
-}
-
-// A real manager over temporary folders and settings, with coordinators that
-// find nothing, and the panel over it.
-struct Watched {
-    QueueTest::Fixture queueFixture;
-    std::unique_ptr<QueueManager> queue = queueFixture.open();
-    QTemporaryDir dir;
-    QSettings settings{dir.filePath("settings.ini"), QSettings::IniFormat};
-    std::unique_ptr<WatchFolderManager> manager;
-    ViewsTest::ScriptedChooser chooser;
-    std::unique_ptr<WatchFoldersPanel> panel;
-    QStringList alerts;
-
-    Watched() {
-        WatchFolderManager::Options options;
-        options.baseStorageDirectory = queueFixture.storage();
-        options.recovery.observe = [](auto) {
-            return std::make_unique<QObject>();
-        };
-        options.recovery.schedule = [](double, std::function<void()>) {
-            return std::make_unique<QObject>();
-        };
-        options.coordinatorServices.discover = [](QString) {
-            return nothingFound();
-        };
-        options.coordinatorServices.membershipReader = [](QString) {
-            return nothingListed();
-        };
-        manager = std::make_unique<WatchFolderManager>(
-            *queue, settings, WatchFolderManager::defaultStoreKey(), options);
-        panel = std::make_unique<WatchFoldersPanel>(*manager, chooser);
-        // Answers the refusal alert with "OK" once it is up.
-        QObject::connect(
-            panel.get(), &WatchFoldersPanel::rejectionShown, [this](const QString& reason) {
-                alerts.append(reason);
-                QTimer::singleShot(0, [] {
-                    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-                    ASSERT_NE(box, nullptr);
-                    EXPECT_EQ(box->windowTitle(), "Can\u2019t add that folder");
-                    EXPECT_EQ(box->textFormat(), Qt::PlainText);
-                    box->buttons().first()->click();
-                });
-            });
-    }
-    QString folder(const QString& name) {
-        const QString path = dir.filePath(name);
-        QDir().mkpath(path);
-        return path;
-    }
-    void add(const QString& path) {
-        chooser.answers.push_back(path);
-        panel->addFolder();
-    }
-};
+using WatchViewsTest::Watched;
 
 TEST(WatchFoldersPanel, AddingCancellingAndRemovingFollowTheManager) {
     Watched w;
@@ -161,6 +96,69 @@ TEST(WatchFolderRow, AFolderNamedLikeMarkupShowsLiterally) {
     const auto texts = row->findChildren<QVText*>();
     EXPECT_TRUE(std::any_of(texts.begin(), texts.end(),
                             [](const QVText* text) { return text->text() == "<b>x&amp;y"; }));
+}
+
+TEST(WatchFolderRow, SettingsCommitWhenThePopoverClosesAndOnlyWhenChanged) {
+    using Field = WatchSettingsForm::Field;
+    Watched w;
+    w.panel->resize(620, 460);
+    w.panel->show();
+    w.add(w.folder("CARD"));
+    WatchFolderRow* row = w.panel->rows().first();
+    const QUuid id = row->entry().id;
+    const QPointer<WatchFolderCoordinator> first = w.manager->coordinator(id);
+    ASSERT_TRUE(first);
+
+    // Opened and closed untouched: the coordinator keeps running as it was.
+    row->settingsButton()->click();
+    QPointer<WatchSettingsPopover> popover = row->settingsPopover();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->windowType(), Qt::Popup);
+    EXPECT_EQ(popover->valueText(Field::quietWindow), "45 s");
+    EXPECT_EQ(popover->valueText(Field::splitThreshold), "3.9 GB");
+    popover->close();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover) << "each opening starts afresh";
+    EXPECT_EQ(w.manager->coordinator(id), first.data());
+    EXPECT_EQ(w.manager->entries().first().settings, WatchFolderSettings::defaults());
+
+    // 45 → 50, closed with Escape: stored, and the folder restarts with it.
+    row->settingsButton()->click();
+    popover = row->settingsPopover();
+    ASSERT_TRUE(popover);
+    popover->upButton(Field::quietWindow)->click();
+    EXPECT_EQ(popover->valueText(Field::quietWindow), "50 s");
+    QTest::keyClick(popover, Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible());
+    EXPECT_EQ(w.manager->entries().first().settings.quietWindow, 50);
+    EXPECT_NE(w.manager->coordinator(id), first.data());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover);
+
+    // Removing the folder while the popover is open closes it with the row;
+    // its commit for a folder that is gone changes nothing.
+    row->settingsButton()->click();
+    row->settingsPopover()->upButton(Field::stablePolls)->click();
+    row->removeButton()->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.manager->entries().isEmpty());
+}
+
+TEST(WatchFolderRow, ALongPathGivesWayAtItsStart) {
+    Watched w;
+    w.panel->resize(560, 320);
+    w.panel->show();
+    const QString deep = w.folder("a-rather-long-parent-folder-name-that-goes-on-and-on/"
+                                  "another-long-level-of-folders-from-the-camera-card/"
+                                  "and-one-more-level-just-to-be-sure/CARD");
+    w.add(deep);
+    QVText* path = w.panel->rows().first()->pathText();
+    QCoreApplication::processEvents();
+    ASSERT_LT(path->width(), QFontMetrics(path->font()).horizontalAdvance(deep));
+    const QString shown = path->shownText();
+    EXPECT_TRUE(shown.startsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("/and-one-more-level-just-to-be-sure/CARD")) << shown.toStdString();
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 using QuorvelTest::ClipSpec;
 using QuorvelTest::MediaFixture;
+using WatchTest::quickSettings;
 using WatchTest::waitUntil;
 
 namespace {
@@ -60,14 +61,6 @@ struct WatchWorld {
             *queue, *settings, WatchFolderManager::defaultStoreKey(), options);
     }
 };
-
-WatchFolderSettings quickSettings() {
-    WatchFolderSettings quick = WatchFolderSettings::defaults();
-    quick.pollInterval = 0.1;
-    quick.quietWindow = 0.6;
-    quick.discoverTimeout = 60;
-    return quick;
-}
 
 bool isFinished(const ConversionJob& job) {
     return job.status == JobStatus::completed() &&

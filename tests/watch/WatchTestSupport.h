@@ -2,6 +2,7 @@
 
 #include "Core/DJIClip.h"
 #include "Core/RecordGroup.h"
+#include "Watch/WatchFolderSettings.h"
 
 #include "../queue/QueueTestSupport.h"
 
@@ -27,6 +28,18 @@ inline RecordGroup group(QList<DJIClip> clips) {
     RecordGroup g;
     g.clips = std::move(clips);
     return g;
+}
+
+// A folder that polls every 0.1 s and settles after 0.6 s quiet.
+inline WatchFolderSettings quickSettings() {
+    WatchFolderSettings quick = WatchFolderSettings::defaults();
+    quick.pollInterval = 0.1;
+    // Far wider than the 350 ms between writes of the growing piece in the
+    // end-to-end test, so a loaded machine that wakes late does not see it
+    // settle early.
+    quick.quietWindow = 2.0;
+    quick.discoverTimeout = 60;
+    return quick;
 }
 
 using QueueTest::readFile;

@@ -32,8 +32,14 @@ QStringList displayLines(const QString& entry) {
 
 ConsoleModel::ConsoleModel(QueueManager& queue, QObject* parent)
     : QAbstractListModel(parent), m_queue(queue) {
-    connect(&m_queue, &QueueManager::consoleChanged, this, &ConsoleModel::scheduleSync);
-    reset();
+    for (const QString& entry : m_queue.consoleLines()) {
+        const QStringList pieces = displayLines(entry);
+        m_lineCounts.append(int(pieces.size()));
+        m_lines.append(pieces);
+    }
+    connect(&m_queue, &QueueManager::consoleLineAppended, this, &ConsoleModel::appended);
+    connect(&m_queue, &QueueManager::consoleLinesDropped, this, &ConsoleModel::dropped);
+    connect(&m_queue, &QueueManager::consoleCleared, this, &ConsoleModel::cleared);
 }
 
 int ConsoleModel::rowCount(const QModelIndex& parent) const {
@@ -55,7 +61,7 @@ QVariant ConsoleModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-void ConsoleModel::scheduleSync() {
+void ConsoleModel::schedule() {
     if (m_syncPending) {
         return;
     }
@@ -63,76 +69,68 @@ void ConsoleModel::scheduleSync() {
     QTimer::singleShot(0, this, &ConsoleModel::sync);
 }
 
-void ConsoleModel::reset() {
-    beginResetModel();
-    m_entries = m_queue.consoleLines();
-    m_lineCounts.clear();
-    m_lines.clear();
-    for (const QString& entry : std::as_const(m_entries)) {
-        const QStringList pieces = displayLines(entry);
-        m_lineCounts.append(int(pieces.size()));
-        m_lines.append(pieces);
-    }
-    // Our own copy, so the queue's next append does not copy its whole list.
-    m_entries.detach();
-    endResetModel();
+void ConsoleModel::appended(const QString& entry) {
+    m_pending.append(entry);
+    schedule();
+}
+
+void ConsoleModel::dropped(int count) {
+    // The queue's list is the entries shown (less those already dropped)
+    // followed by the pending ones: the front goes from the shown first.
+    const qsizetype shown = m_cleared ? 0 : m_lineCounts.size() - m_droppedShown;
+    const qsizetype fromShown = std::min<qsizetype>(count, shown);
+    m_droppedShown += fromShown;
+    m_pending.remove(0, std::min<qsizetype>(count - fromShown, m_pending.size()));
+    schedule();
+}
+
+void ConsoleModel::cleared() {
+    m_cleared = true;
+    m_droppedShown = 0;
+    m_pending.clear();
+    schedule();
 }
 
 void ConsoleModel::sync() {
     m_syncPending = false;
-    const QStringList& current = m_queue.consoleLines();
-    if (current.isEmpty()) {
-        if (!m_entries.isEmpty()) {
-            reset();
-            emit linesChanged();
+    const bool changed = m_cleared || m_droppedShown > 0 || !m_pending.isEmpty();
+    if (m_cleared) {
+        m_cleared = false;
+        m_lineCounts.clear();
+        if (!m_lines.isEmpty()) {
+            beginResetModel();
+            m_lines.clear();
+            endResetModel();
         }
-        return;
     }
-    // The queue only appends at the end and trims at the front: find how many
-    // of the entries we hold were trimmed, and check that the rest still
-    // stand where they were. Anything else (a list replaced) reloads.
-    qsizetype dropped = 0;
-    while (dropped < m_entries.size() && m_entries[dropped] != current.first()) {
-        ++dropped;
-    }
-    const qsizetype kept = m_entries.size() - dropped;
-    const bool follows =
-        kept == 0 || (kept <= current.size() && m_entries.last() == current[kept - 1]);
-    if (!follows) {
-        reset();
-        emit linesChanged();
-        return;
-    }
-    if (dropped > 0) {
+    if (m_droppedShown > 0) {
+        const qsizetype entries = std::exchange(m_droppedShown, 0);
         const int droppedLines =
-            std::accumulate(m_lineCounts.cbegin(), m_lineCounts.cbegin() + dropped, 0);
+            std::accumulate(m_lineCounts.cbegin(), m_lineCounts.cbegin() + entries, 0);
         if (droppedLines > 0) {
             beginRemoveRows({}, 0, droppedLines - 1);
             m_lines.remove(0, droppedLines);
         }
-        m_entries.remove(0, dropped);
-        m_lineCounts.remove(0, dropped);
+        m_lineCounts.remove(0, entries);
         if (droppedLines > 0) {
             endRemoveRows();
         }
     }
-    if (current.size() > kept) {
+    if (!m_pending.isEmpty()) {
         QStringList added;
-        QList<int> counts;
-        for (qsizetype i = kept; i < current.size(); ++i) {
-            const QStringList pieces = displayLines(current[i]);
-            counts.append(int(pieces.size()));
+        for (const QString& entry : std::as_const(m_pending)) {
+            const QStringList pieces = displayLines(entry);
+            m_lineCounts.append(int(pieces.size()));
             added.append(pieces);
-            m_entries.append(current[i]);
         }
-        m_lineCounts.append(counts);
+        m_pending.clear();
         if (!added.isEmpty()) {
             beginInsertRows({}, int(m_lines.size()), int(m_lines.size() + added.size() - 1));
             m_lines.append(added);
             endInsertRows();
         }
     }
-    if (dropped > 0 || current.size() > kept) {
+    if (changed) {
         emit linesChanged();
     }
 }

@@ -13,9 +13,11 @@ class QueueManager;
 Palette::Role consoleLineTint(const QString& line);
 
 // The queue's console as display lines: each entry split at its line breaks,
-// blank pieces dropped. It follows the queue by inserting the new lines at the
-// end and removing the trimmed ones from the front, once per turn of the event
-// loop however many entries arrived, so a burst never costs a full reload.
+// blank pieces dropped. It follows the queue's console announcements (a line
+// appended, lines dropped from the front, cleared), gathers them, and applies
+// them once per turn of the event loop however many arrived: at most one
+// removal from the front and one insertion at the end, so a burst never costs
+// a full reload.
 class ConsoleModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -27,7 +29,7 @@ public:
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     const QStringList& lines() const { return m_lines; }
-    // Brings the lines up to date with the queue now.
+    // Applies what the queue announced since the last batch, now.
     void sync();
 
 signals:
@@ -35,13 +37,19 @@ signals:
     void linesChanged();
 
 private:
-    void scheduleSync();
-    void reset();
+    void schedule();
+    void appended(const QString& entry);
+    void dropped(int count);
+    void cleared();
 
     QueueManager& m_queue;
-    // The queue's entries as last seen, and how many display lines each gave.
-    QStringList m_entries;
+    // How many display lines each entry shown gave, oldest first.
     QList<int> m_lineCounts;
     QStringList m_lines;
+    // Announced since the last batch: whether the console was cleared first,
+    // how many of the shown entries left the front, and the entries to add.
+    bool m_cleared = false;
+    qsizetype m_droppedShown = 0;
+    QStringList m_pending;
     bool m_syncPending = false;
 };
