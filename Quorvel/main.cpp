@@ -2,6 +2,7 @@
 #include "Brisolde/HelpContent.h"
 #include "Brisolde/HelpWindowController.h"
 #include "Core/DiagnosticLogger.h"
+#include "Core/WorkerPools.h"
 #include "HalbernCommands.h"
 #include "HalbernConfig.h"
 #include "Platform/SingleInstance.h"
@@ -36,6 +37,8 @@ HelpContent helpContent() {
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));

@@ -10,6 +10,7 @@
 #include "Brisolde/HelpWindowController.h"
 #include "Core/BundledToolResolver.h"
 #include "Core/DiagnosticLogger.h"
+#include "Core/WorkerPools.h"
 #include "Halbernoth/HalbernAbout.h"
 #include "Halbernoth/HalbernConfig.h"
 #include "Queue/QueueManager.h"
@@ -175,6 +176,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + config.fileName().toUtf8());
     }
     QApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QApplication::setOrganizationName("Quorvel");
     QApplication::setApplicationName("Quorvel");
     QApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION));

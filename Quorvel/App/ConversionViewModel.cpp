@@ -138,6 +138,7 @@ void ConversionViewModel::scan(const QString& folder) {
     m_selectedGroupIDs.clear();
     m_isScanning = true;
     m_groups.clear();
+    m_generations.clear();
     m_facts.clear();
     m_positionByID.clear();
     m_parseErrors.clear();
@@ -169,24 +170,23 @@ QCoro::Task<> ConversionViewModel::runScan(QPointer<ConversionViewModel> self, D
     if (!self || self->m_scanGeneration != generation) {
         co_return;
     }
-    self->publishScanSummary(discovery, folder, generation);
-    if (discovery.groups.isEmpty()) {
-        emit self->scanTaskFinished(generation);
-        co_return;
-    }
-    auto warming = warmDates(discovery.groups, self->m_settings.dateOverride, self->m_calendar);
-    const StartDates dates = co_await warming;
-    if (!self || self->m_scanGeneration != generation) {
-        co_return;
-    }
-    for (auto it = dates.begin(); it != dates.end(); ++it) {
-        // Naming may have resolved a recording already; that answer stays.
-        if (!self->m_resolvedStartCache.contains(it.key())) {
-            self->m_resolvedStartCache.insert(it.key(), it.value());
+    // The start dates belong to the scan's result: resolved once, on a
+    // worker, before the recordings are shown, so that sorting, row texts and
+    // naming answer from memory and never read the card.
+    StartDates dates;
+    if (!discovery.groups.isEmpty()) {
+        auto warming = warmDates(discovery.groups, self->m_settings.dateOverride, self->m_calendar);
+        dates = co_await warming;
+        if (!self || self->m_scanGeneration != generation) {
+            co_return;
         }
     }
-    ++self->m_startDateRevision;
-    emit self->startDateRevisionChanged();
+    self->m_resolvedStartCache = std::move(dates);
+    self->publishScanSummary(discovery, folder, generation);
+    if (!discovery.groups.isEmpty()) {
+        ++self->m_startDateRevision;
+        emit self->startDateRevisionChanged();
+    }
     emit self->scanTaskFinished(generation);
 }
 
@@ -221,6 +221,7 @@ void ConversionViewModel::publishScanSummary(const DJIFolderReader::Discovery& d
                                              const QString& folder, quint64 generation) {
     m_publishedGeneration = generation;
     m_groups = discovery.groups;
+    m_generations = discovery.metadataGenerations;
     m_parseErrors = discovery.errors;
     m_skippedFiles = discovery.skippedNonDJI;
     buildFacts(discovery.metadataGenerations);

@@ -150,8 +150,9 @@ public:
                                bool isBatch) const;
     QStringList renamedOutputNames(const QList<RecordGroup>& groups, const QString& outputFolder);
     RenamePatternEngine::TakenNames takenOutputNames(const QString& outputFolder) const;
-    std::optional<QDateTime> resolvedStartDate(const RecordGroup& group);
-    std::optional<QDateTime> resolveStart(const DJIClip& clip) const;
+    // The recording's start as its scan resolved it (else its embedded
+    // date); answers from memory, never from the card.
+    std::optional<QDateTime> resolvedStartDate(const RecordGroup& group) const;
     QList<RenamePreviewRow> renamePreviewRows(int limit);
     // Whether an active job already holds the recording.
     bool isAlreadyQueued(const RecordGroup& group) const;
@@ -217,6 +218,8 @@ private:
     StartDates m_resolvedStartCache;
     int m_startDateRevision = 0;
     QList<RecordGroup> m_groups;
+    // Each video's file generation as the newest scan read it (lstat).
+    QHash<QString, WatchFileGeneration> m_generations;
     std::vector<Facts> m_facts; // one per element of m_groups
     QHash<QUuid, qsizetype> m_positionByID;
     QSet<QUuid> m_selectedGroupIDs;

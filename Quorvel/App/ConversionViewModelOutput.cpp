@@ -1,6 +1,5 @@
 #include "App/ConversionViewModel.h"
 
-#include "Discovery/RecordingStartResolver.h"
 #include "Platform/Bookmark.h"
 #include "Queue/OutputNames.h"
 #include "Queue/QueueManager.h"
@@ -31,6 +30,23 @@ std::optional<QByteArray> bookmarkOf(const QString& path) {
 
 QString stemOf(const QString& fileName) {
     return QFileInfo(fileName).completeBaseName();
+}
+
+// The identity the queue records for a source, from the scan's reading of
+// it: the same lstat fields the queue would read when the job is added.
+std::optional<SourceIdentity> identityOf(const WatchFileGeneration& generation) {
+    if (!generation.identifier) {
+        return std::nullopt;
+    }
+    const QStringList parts = generation.identifier->split(QLatin1Char(':'));
+    bool deviceRead = false;
+    bool inodeRead = false;
+    const quint64 device = parts.size() == 2 ? parts.at(0).toULongLong(&deviceRead) : 0;
+    const quint64 inode = parts.size() == 2 ? parts.at(1).toULongLong(&inodeRead) : 0;
+    if (!deviceRead || !inodeRead) {
+        return std::nullopt;
+    }
+    return SourceIdentity{FileIdentity{device, inode}, generation.sample};
 }
 
 QString firstClipStem(const RecordGroup& group) {
@@ -154,6 +170,16 @@ void ConversionViewModel::addSelectedToQueue() {
         job.createdAt = QDateTime::currentDateTimeUtc();
         job.sourceBookmarkData = sourceBookmark;
         job.outputBookmarkData = bookmarkOf(QFileInfo(destinations.at(i)).path());
+        // The sources as the scan read them, so that adding reads no file:
+        // the join later refuses a piece that changed since it was shown.
+        for (const DJIClip& clip : job.clips) {
+            const auto generation = m_generations.constFind(clip.videoFilePath);
+            if (generation != m_generations.cend()) {
+                if (const auto identity = identityOf(*generation)) {
+                    job.recordSourceIdentity(clip.videoFilePath, *identity);
+                }
+            }
+        }
         jobs.append(std::move(job));
     }
     enqueue(jobs);
@@ -231,24 +257,8 @@ ConversionViewModel::takenOutputNames(const QString& outputFolder) const {
     return taken;
 }
 
-std::optional<QDateTime> ConversionViewModel::resolvedStartDate(const RecordGroup& group) {
-    if (group.clips.isEmpty()) {
-        return std::nullopt;
-    }
-    const QUuid id = group.id();
-    const auto cached = m_resolvedStartCache.constFind(id);
-    if (cached != m_resolvedStartCache.constEnd()) {
-        return *cached;
-    }
-    const std::optional<QDateTime> date = resolveStart(group.clips.first());
-    m_resolvedStartCache.insert(id, date);
-    return date;
-}
-
-std::optional<QDateTime> ConversionViewModel::resolveStart(const DJIClip& clip) const {
-    return RecordingStartResolver::resolve(clip, m_settings.dateOverride, m_calendar,
-                                           QDateTime::currentDateTimeUtc())
-        .date;
+std::optional<QDateTime> ConversionViewModel::resolvedStartDate(const RecordGroup& group) const {
+    return listDate(group);
 }
 
 QList<ConversionViewModel::RenamePreviewRow> ConversionViewModel::renamePreviewRows(int limit) {

@@ -74,6 +74,19 @@ void ConversionJob::captureSourceIdentities() {
     sourceIdentities = identities;
 }
 
+void ConversionJob::recordSourceIdentity(const QString& videoPath, const SourceIdentity& identity) {
+    const QString key = sourceKey(videoPath);
+    if (!key.isEmpty()) {
+        sourceIdentities.insert(key, identity);
+    }
+}
+
+bool ConversionJob::identifiesEverySource() const {
+    return !clips.isEmpty() && std::all_of(clips.begin(), clips.end(), [this](const DJIClip& clip) {
+        return sourceIdentities.contains(sourceKey(clip.videoFilePath));
+    });
+}
+
 std::optional<QString> ConversionJob::firstChangedSource() const {
     for (const DJIClip& clip : clips) {
         const QString key = sourceKey(clip.videoFilePath);

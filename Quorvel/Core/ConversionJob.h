@@ -85,6 +85,10 @@ struct ConversionJob {
     // video, and its size on a clip that has none recorded; a file that
     // cannot be examined gets none and is never reported.
     void captureSourceIdentities();
+    // Records one video's identity as it was read elsewhere (a scan's lstat).
+    void recordSourceIdentity(const QString& videoPath, const SourceIdentity& identity);
+    // Every clip's video has an identity recorded.
+    bool identifiesEverySource() const;
     // The file name of the first recorded source that is gone, is now a
     // different file, or has another size or modification time; a source
     // that merely cannot be examined passes. A job without identities (one

@@ -1,6 +1,7 @@
 #include "Discovery/DJIFolderReader.h"
 
 #include "Core/LogText.h"
+#include "Core/WorkerPools.h"
 #include "Discovery/ScalarTextOrder.h"
 #include "Media/StreamParameterGuard.h"
 
@@ -46,13 +47,7 @@ bool isPipeOrDevice(const QString& path) {
 // pool of their own rather than the small one for single blocking steps: a
 // stuck card must not hold up a join's probes or a verification.
 QThreadPool& discoveryPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(16);
-        created->setExpiryTimeout(30'000);
-        return created;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::discovery);
 }
 
 // Names of a listing whose bytes are not valid UTF-8: the listed (lossy)

@@ -1,5 +1,6 @@
 #include "Media/SourceTimecodeReader.h"
 
+#include "Core/WorkerPools.h"
 #include "Media/MovieBoxReader.h"
 
 #include <QCoroFuture>
@@ -22,12 +23,7 @@ constexpr std::uint32_t dropFrameFlag = 0x1;
 
 // A read may hang on a dead network mount: keep it off the shared pool.
 QThreadPool& readPool() {
-    static QThreadPool* const pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::timecodeReads);
 }
 
 ReaderError failure(Kind kind, QString detail = {}) {

@@ -1,5 +1,6 @@
 #include "Media/ToolRun.h"
 
+#include "Core/WorkerPools.h"
 #include "Media/ExclusiveTempFile.h"
 
 #include <QFile>
@@ -24,16 +25,9 @@ namespace {
 // How often a waiting run looks at its stop request and hands on standard error.
 constexpr int pollMilliseconds = 50;
 
-// Each asynchronous run holds one of these threads while its tool runs; they
-// only wait, so there are enough for every run the application starts at once.
+// Each asynchronous run holds one of these threads while its tool runs.
 QThreadPool& toolRunPool() {
-    // Never destroyed: a thread waiting on a tool must not hold up process exit.
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(32);
-        return created;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::tools);
 }
 
 // The private file a tool's standard output is written into: created
@@ -92,7 +86,13 @@ private:
 
 Outcome run(const Request& request) {
     Outcome outcome;
-    if (request.stop.stop_requested()) {
+    // A program shutting down its pools stops every tool, so that they end
+    // and their threads can be waited for.
+    const std::stop_token shutdown = WorkerPools::shutdownToken();
+    const auto stopRequested = [&request, &shutdown] {
+        return request.stop.stop_requested() || shutdown.stop_requested();
+    };
+    if (stopRequested()) {
         outcome.stopped = true;
         return outcome;
     }
@@ -172,7 +172,7 @@ Outcome run(const Request& request) {
             break;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (!terminatedAt && request.stop.stop_requested()) {
+        if (!terminatedAt && stopRequested()) {
             outcome.stopped = true;
             terminatedAt = now;
             ::kill(-group, SIGTERM);

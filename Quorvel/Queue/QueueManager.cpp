@@ -40,19 +40,28 @@ QueueManager& QueueManager::shared() {
 QueueManager::QueueManager(std::optional<QString> storageDirectory, WriteQueue writeQueue,
                            PreserveUnreadableQueue preserveUnreadableQueue, Services services,
                            QObject* parent)
-    : QObject(parent), m_writeQueue(std::move(writeQueue)),
-      m_preserveUnreadableQueue(std::move(preserveUnreadableQueue)),
-      m_services(std::move(services)), m_writer(std::make_unique<BackgroundFileWriter>()) {
+    : QObject(parent), m_services(std::move(services)) {
     connect(&m_store, &JobStore::changed, this, &QueueManager::jobsChanged);
+    connect(&m_store, &JobStore::persistenceErrorChanged, this,
+            &QueueManager::persistenceErrorChanged);
+    connect(&m_store, &JobStore::recoveryStateChanged, this, &QueueManager::recoveryStateChanged);
     if (QCoreApplication* application = QCoreApplication::instance()) {
         connect(application, &QCoreApplication::aboutToQuit, this, &QueueManager::prepareForQuit);
     }
     m_speedTracker = m_services.speedTracker ? m_services.speedTracker : &SpeedTracker::shared();
-    locateQueueFile(storageDirectory);
-    loadQueue();
+    m_store.setStorage({locateQueueFile(storageDirectory), std::move(writeQueue),
+                        std::move(preserveUnreadableQueue), [this](const QString& message) {
+                            log(message);
+                        }});
+    m_store.load();
 }
 
+// A run or verification still under way holds the queue through a QPointer:
+// after its next wait it finds the queue gone and ends without touching it,
+// removing only its own staging folder. The join is stopped here, so its tool
+// ends and nothing is published for it.
 QueueManager::~QueueManager() {
+    m_ffmpeg.cancel();
     waitForSaves();
 }
 
@@ -66,19 +75,20 @@ Result<Done, QueueFileError> QueueManager::defaultPreserveUnreadableQueue(const 
     return QueueFileIO::copyExclusively(from, to);
 }
 
-void QueueManager::locateQueueFile(const std::optional<QString>& storageDirectory) {
+std::optional<QString>
+QueueManager::locateQueueFile(const std::optional<QString>& storageDirectory) {
     const QString folder = storageDirectory ? *storageDirectory : AppStorage::directory();
     // Without a data home the folder would be a bare relative name: never
     // write into whatever the working folder happens to be.
     if (folder.isEmpty() || QDir::isRelativePath(folder)) {
         log(QStringLiteral("Warning: Application Support unavailable - queue will not persist"));
-        return;
+        return std::nullopt;
     }
     const bool created = storageDirectory ? QDir().mkpath(folder) : AppStorage::ensureDirectory();
     if (!created || !QDir(folder).exists()) {
         log(QStringLiteral("Warning: Cannot create app folder - queue will not persist: ") +
             QStringLiteral("Could not create the folder \"%1\".").arg(folder));
-        return;
+        return std::nullopt;
     }
-    m_queueFilePath = QDir(folder).filePath(QStringLiteral("queue.json"));
+    return QDir(folder).filePath(QStringLiteral("queue.json"));
 }

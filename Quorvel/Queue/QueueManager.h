@@ -2,6 +2,7 @@
 
 #include "Core/ConversionJob.h"
 #include "Core/ProgressMetrics.h"
+#include "Discovery/RecordingStartResolver.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/SourceTargetVerifier.h"
 #include "Queue/BackgroundFileWriter.h"
@@ -50,11 +51,9 @@ class QueueManager : public QObject {
 
 public:
     // Writes the encoded queue to the file; may fail.
-    using WriteQueue =
-        std::function<Result<Done, QueueFileError>(const QByteArray& bytes, const QString& path)>;
+    using WriteQueue = JobStore::WriteQueue;
     // Copies an unreadable queue file aside; may fail.
-    using PreserveUnreadableQueue =
-        std::function<Result<Done, QueueFileError>(const QString& from, const QString& to)>;
+    using PreserveUnreadableQueue = JobStore::PreserveUnreadableQueue;
 
     // The idle-sleep lock: acquire() gives a handle (-1 when refused),
     // release() gives it back.
@@ -130,15 +129,17 @@ public:
     // Runs the joins; the recordings view borrows it for thumbnails.
     FFmpegWrapper& ffmpeg() { return m_ffmpeg; }
     // Verifies published outputs against their sources.
-    SourceTargetVerifier& sourceTargetVerifier() { return m_verifier; }
+    SourceTargetVerifier& sourceTargetVerifier() { return *m_verifier; }
     const std::optional<QUuid>& currentJobId() const { return m_currentJobId; }
     const std::optional<QUuid>& currentVerificationJobId() const {
         return m_currentVerificationJobId;
     }
-    int restoredJobCount() const { return m_restoredJobCount; }
-    const std::optional<QString>& persistenceError() const { return m_persistenceError; }
-    const std::optional<QueueRecoveryState>& recoveryState() const { return m_recoveryState; }
-    const std::optional<QString>& queueFilePath() const { return m_queueFilePath; }
+    int restoredJobCount() const { return m_store.restoredJobCount(); }
+    const std::optional<QString>& persistenceError() const { return m_store.persistenceError(); }
+    const std::optional<QueueRecoveryState>& recoveryState() const {
+        return m_store.recoveryState();
+    }
+    const std::optional<QString>& queueFilePath() const { return m_store.queueFile(); }
 
     // --- output names -----------------------------------------------------
     // Whether a job may aim at the file: no other job plans or wrote it, the
@@ -161,8 +162,17 @@ public:
     QString preflightSummary(const ConversionJob& job, const QString& tempDirectory,
                              const QString& outputDirectory) const;
     // (creation time, start timecode) to stamp into the job's output; logs why.
+    // Reads the first piece's sidecar and dates on the calling thread.
     std::pair<std::optional<QString>, std::optional<QString>>
     resolveDateAndTimecode(const ConversionJob& job);
+    // The recording's start when the job stamps a date or a timecode, else
+    // none. Blocking file reads: any thread but the GUI thread.
+    static std::optional<RecordingStartResolver::Resolution>
+    resolveJobStart(const ConversionJob& job, const QTimeZone& calendar);
+    // The same stamp from a start already resolved; reads nothing.
+    std::pair<std::optional<QString>, std::optional<QString>>
+    stampDateAndTimecode(const ConversionJob& job,
+                         const std::optional<RecordingStartResolver::Resolution>& start);
 
     // --- progress and estimates --------------------------------------------
     const std::optional<ProgressMetrics>& activeMetrics() const { return m_activeMetrics; }
@@ -213,8 +223,8 @@ public:
     // --- editing operations ----------------------------------------------------
     // Appends the job under a name that no job or file takes (nor its ".SRT"
     // sidecar's name, when a piece has telemetry), recording its sources'
-    // identities; saves. Starts a run only when autoStart is set. Returns the
-    // save's result.
+    // identities unless it holds them already (a scan read them); saves.
+    // Starts a run only when autoStart is set. Returns the save's result.
     bool addJob(ConversionJob job, bool autoStart = false);
     // addJob for many jobs: one name pass, one insertion, one save. Returns
     // whether the save was handed on (see requestSave).
@@ -331,16 +341,8 @@ private:
     // Tests set up the state of a processing run through this.
     friend struct QueueManagerTestProbe;
 
-    void locateQueueFile(const std::optional<QString>& storageDirectory);
-    void loadQueue();
-    void recoverUnreadableQueue(const QString& queueFile, const QString& reason);
-    // The list as "queue.json" holds it. Reads only the list: any thread.
-    static QByteArray encodeJobs(const QList<ConversionJob>& jobs);
-    // Whether the list may be stored now; sets the error when there is no storage.
-    bool maySave();
-    void setPersistenceError(const std::optional<QString>& error);
-    // Applies a save's outcome unless a newer save's has been applied; the outcome.
-    bool applySaveResult(quint64 save, const Result<Done, QueueFileError>& written);
+    // "queue.json" in the storage folder; none (and a warning) without one.
+    std::optional<QString> locateQueueFile(const std::optional<QString>& storageDirectory);
     void setSlowSpeedWarning(const std::optional<SlowSpeedWarning>& warning);
     void setJobProgress(const QUuid& jobId, double progress);
 
@@ -382,8 +384,6 @@ private:
     // --- stored state ---------------------------------------------------------
     JobStore m_store;
     bool m_isProcessing = false;
-    int m_restoredJobCount = 0;
-    QSet<QUuid> m_restoredJobIds;     // pending when the queue was loaded
     qint64 m_sessionBytesDone = 0;    // bytes of the jobs completed in this run
     double m_sessionSecondsDone = 0.; // seconds those jobs took
     SpeedTracker* m_speedTracker = nullptr;
@@ -397,19 +397,11 @@ private:
     int m_sleepAssertion = -1;
     bool m_isSleepPrevented = false;
     QSet<QString> m_accessedFolders;
-    std::optional<QString> m_persistenceError;
-    std::optional<QueueRecoveryState> m_recoveryState;
-    const WriteQueue m_writeQueue;
-    const PreserveUnreadableQueue m_preserveUnreadableQueue;
     const Services m_services;
-    std::optional<QString> m_queueFilePath;
     FFmpegWrapper m_ffmpeg;
-    SourceTargetVerifier m_verifier;
+    // Shared with a verification in flight, which may outlive the queue.
+    std::shared_ptr<SourceTargetVerifier> m_verifier = std::make_shared<SourceTargetVerifier>();
     std::optional<RelayTicket> m_activeRelay;
     quint64 m_joinAttempts = 0;
     bool m_isQuitting = false;
-    quint64 m_saveCount = 0;   // saves begun
-    quint64 m_appliedSave = 0; // the newest save whose outcome was applied
-    // Last: destroyed first, once the last save is on disk.
-    std::unique_ptr<BackgroundFileWriter> m_writer;
 };

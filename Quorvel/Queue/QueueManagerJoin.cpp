@@ -2,6 +2,7 @@
 
 #include "Core/PosixFile.h"
 #include "Core/TempDirectoryManager.h"
+#include "Core/WorkerPools.h"
 #include "Media/SRTStitcher.h"
 #include "Queue/QueueJobRules.h"
 
@@ -24,12 +25,7 @@ namespace {
 // The queue's own pool for blocking work (the cross-volume copy, stitching):
 // a copy stuck on a dying disk must not starve anyone else's work.
 QThreadPool& queueWorkPool() {
-    static QThreadPool* pool = [] {
-        auto* created = new QThreadPool;
-        created->setMaxThreadCount(2);
-        return created;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::queue);
 }
 
 QueueManager::JobError toJobError(const OutputPublication::Failure& failure) {
@@ -55,6 +51,7 @@ QCoro::Task<Result<Done, OutputPublication::Failure>> publishInBackground(QStrin
 
 QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(ConversionJob job) {
     const QUuid id = job.id;
+    const QPointer<QueueManager> self(this);
     const double totalDuration = job.totalDuration();
     QStringList segments;
     for (const DJIClip& clip : job.clips) {
@@ -62,7 +59,17 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
     }
     const QString destination = QDir::cleanPath(job.destinationPathString);
 
-    const auto [creationTime, timecode] = resolveDateAndTimecode(job);
+    // The start is read from the first piece's sidecar and dates as the join
+    // begins, on the queue's pool: a card reader may be slow to answer.
+    QFuture<std::optional<RecordingStartResolver::Resolution>> resolvingStart =
+        QtConcurrent::run(&queueWorkPool(), [job, calendar = m_services.calendar()] {
+            return resolveJobStart(job, calendar);
+        });
+    const std::optional<RecordingStartResolver::Resolution> start = co_await resolvingStart;
+    if (!self) {
+        co_return JobError(cancelledError());
+    }
+    const auto [creationTime, timecode] = stampDateAndTimecode(job, start);
     updateJob(id, [&timecode](ConversionJob& listed) { listed.appliedTimecode = timecode; });
 
     const QString tempDirectory = TempDirectoryManager::shared().effectiveTempDirectory();
@@ -96,6 +103,9 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
     QFuture<std::optional<QString>> checking =
         QtConcurrent::run(&queueWorkPool(), [job] { return job.firstChangedSource(); });
     const std::optional<QString> changed = co_await checking;
+    if (!self) {
+        co_return refuse(cancelledError());
+    }
     if (changed) {
         log(QStringLiteral("REFUSED: ") + *changed +
             QStringLiteral(" changed since it was queued — not joining stale/mismatched source"));
@@ -118,6 +128,9 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>> QueueManager::runJoin(C
         m_ffmpeg.join(segments, staged, creationTime, timecode, preserveTelemetry,
                       job.expectedFrameCount(), true, relays.progress, relays.log, relays.metrics);
     auto joined = co_await joining;
+    if (!self) {
+        co_return refuse(cancelledError()); // the staged output goes with its folder
+    }
     if (!joined.ok()) {
         co_return refuse(std::move(joined).error());
     }
@@ -133,6 +146,7 @@ QCoro::Task<Result<QStringList, QueueManager::JobError>>
 QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString stagingFolder,
                                   bool stagedInTemp, std::function<void(double)> copyProgress) {
     const QUuid id = job.id;
+    const QPointer<QueueManager> self(this);
     const QString destination = QDir::cleanPath(job.destinationPathString);
     updateJob(id, [](ConversionJob& listed) { listed.isFinishing = true; });
 
@@ -146,6 +160,10 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
         auto copying = publishByCopyInBackground(staged, destination, copyProgress);
         published = co_await copying;
     }
+    if (!self) {
+        OutputPublication::removeItem(stagingFolder);
+        co_return JobError(cancelledError());
+    }
     if (!published.ok()) {
         OutputPublication::removeItem(stagingFolder);
         co_return toJobError(published.error());
@@ -158,13 +176,21 @@ QueueManager::publishJoinedOutput(ConversionJob job, QString staged, QString sta
     // name is now taken. The wait runs on the queue's pool, not here.
     requestSave();
     QFuture<void> stored =
-        QtConcurrent::run(&queueWorkPool(), [writer = m_writer.get()] { writer->waitForIdle(); });
+        QtConcurrent::run(&queueWorkPool(), [writer = m_store.writer()] { writer->waitForIdle(); });
     co_await stored;
+    if (!self) {
+        OutputPublication::removeItem(stagingFolder);
+        co_return QStringList{destination};
+    }
     // A copy that has begun runs to its end, but a job stopped meanwhile gets
     // no sidecar: its step ends here with the video in place.
     if (isCurrentActiveJob(id)) {
         auto stitching = stitchTelemetry(job);
         const auto stitched = co_await stitching;
+        if (!self) {
+            OutputPublication::removeItem(stagingFolder);
+            co_return QStringList{destination};
+        }
         if (!stitched.ok()) {
             OutputPublication::removeItem(stagingFolder);
             co_return JobError(stitched.error());
@@ -290,10 +316,14 @@ QueueManager::stitchTelemetry(ConversionJob job) {
     log(QStringLiteral("Stitching telemetry (.SRT) for ") + job.outputFileName() +
         QStringLiteral("…"));
     const auto relay = makeJobLogRelay(job.id);
+    const QPointer<QueueManager> self(this);
     QFuture<Result<std::optional<QString>, StreamParameterGuard::GuardError>> stitch =
         QtConcurrent::run(&queueWorkPool(),
                           [pieces, relay] { return SRTStitcher::stitchSidecars(pieces, relay); });
     auto stitched = co_await stitch;
+    if (!self) {
+        co_return Done{};
+    }
     auto skip = [this](const QString& reason) {
         log(QStringLiteral("SRT stitch skipped (telemetry only, video unaffected): ") + reason);
     };

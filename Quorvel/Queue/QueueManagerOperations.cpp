@@ -81,7 +81,11 @@ bool QueueManager::addJobs(QList<ConversionJob> jobs, bool autoStart) {
                 QFileInfo(chosen).fileName());
         }
         taken.addPlanned(m_store.outputKey(chosen), job.id);
-        job.captureSourceIdentities();
+        // A job built from a scan holds the identities the scan read; any
+        // other is identified now.
+        if (!job.identifiesEverySource()) {
+            job.captureSourceIdentities();
+        }
         log(QStringLiteral("Added job: ") + job.outputFileName());
     }
     m_store.append(std::move(jobs));

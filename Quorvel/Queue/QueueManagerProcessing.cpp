@@ -79,6 +79,7 @@ QCoro::Task<> QueueManager::processQueue() {
     if (m_isProcessing) {
         co_return;
     }
+    const QPointer<QueueManager> self(this);
     m_isProcessing = true;
     emit isProcessingChanged();
     m_sessionBytesDone = 0;
@@ -93,6 +94,9 @@ QCoro::Task<> QueueManager::processQueue() {
         const ConversionJob job = *next;
         auto processing = processJob(job);
         co_await processing;
+        if (!self) {
+            co_return; // the queue is gone: nothing is left to record
+        }
         requestSave();
     }
     disableSleepPrevention();
@@ -104,6 +108,7 @@ QCoro::Task<> QueueManager::processQueue() {
 
 QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     const QUuid id = job.id;
+    const QPointer<QueueManager> self(this);
     {
         const auto index = indexOfJob(id);
         if (!index || !isRunnable(m_store.jobs().at(*index))) {
@@ -203,6 +208,9 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
     while (true) {
         auto joining = runJoin(job);
         auto joined = co_await joining;
+        if (!self) {
+            co_return;
+        }
         const auto index = indexOfJob(id);
         const bool cancelled =
             !index || m_store.jobs().at(*index).status.type() == JobStatus::Type::cancelled;
@@ -229,6 +237,9 @@ QCoro::Task<> QueueManager::processJob(ConversionJob job) {
             if (!m_isQuitting) {
                 auto verifying = autoVerifyFast(id);
                 co_await verifying;
+                if (!self) {
+                    co_return;
+                }
             }
             const double elapsed = double(clock.nsecsElapsed()) / 1e9;
             if (elapsed > 0.0) {

@@ -3,16 +3,31 @@
 #include "Discovery/RecordingStartResolver.h"
 #include "Queue/DateTimecodeStamping.h"
 
-std::pair<std::optional<QString>, std::optional<QString>>
-QueueManager::resolveDateAndTimecode(const ConversionJob& job) {
+std::optional<RecordingStartResolver::Resolution>
+QueueManager::resolveJobStart(const ConversionJob& job, const QTimeZone& calendar) {
     const ConversionSettings& settings = job.settings;
     if ((!settings.fixCreationDate && !settings.preserveTimecode) || job.clips.isEmpty()) {
+        return std::nullopt;
+    }
+    return RecordingStartResolver::resolve(job.clips.first(), settings.dateOverride, calendar,
+                                           QDateTime::currentDateTimeUtc());
+}
+
+std::pair<std::optional<QString>, std::optional<QString>>
+QueueManager::resolveDateAndTimecode(const ConversionJob& job) {
+    return stampDateAndTimecode(job, resolveJobStart(job, m_services.calendar()));
+}
+
+std::pair<std::optional<QString>, std::optional<QString>>
+QueueManager::stampDateAndTimecode(const ConversionJob& job,
+                                   const std::optional<RecordingStartResolver::Resolution>& start) {
+    if (!start || job.clips.isEmpty()) {
         return {};
     }
+    const ConversionSettings& settings = job.settings;
     const DJIClip& first = job.clips.first();
     const QTimeZone calendar = m_services.calendar();
-    const RecordingStartResolver::Resolution resolution = RecordingStartResolver::resolve(
-        first, settings.dateOverride, calendar, QDateTime::currentDateTimeUtc());
+    const RecordingStartResolver::Resolution& resolution = *start;
 
     DateTimecodeStamping::Inputs inputs;
     inputs.fixCreationDate = settings.fixCreationDate;

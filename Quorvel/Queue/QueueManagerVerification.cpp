@@ -178,8 +178,13 @@ QCoro::Task<> QueueManager::autoVerifyFast(QUuid jobID) {
     QElapsedTimer clock;
     clock.start();
     const VerificationRelays relays = makeVerificationRelays(this, jobID);
-    auto checking = m_verifier.runFastChecks(input, relays.progress, relays.log);
+    const QPointer<QueueManager> self(this);
+    const std::shared_ptr<SourceTargetVerifier> verifier = m_verifier;
+    auto checking = verifier->runFastChecks(input, relays.progress, relays.log);
     const QList<VerificationCheck> checks = co_await checking;
+    if (!self) {
+        co_return;
+    }
     SourceTargetResult result;
     result.tier = SourceTargetResult::Tier::fast;
     result.checks = checks;
@@ -192,6 +197,7 @@ QCoro::Task<> QueueManager::autoVerifyFast(QUuid jobID) {
         log(QStringLiteral("Auto-escalating to byte-exact hash (fast verify flagged an anomaly)…"));
         auto escalation = thoroughVerify(jobID, QStringLiteral("auto-escalation"));
         co_await escalation;
+        // Nothing follows: a queue gone meanwhile is not touched.
     }
 }
 
@@ -209,8 +215,13 @@ QCoro::Task<> QueueManager::thoroughVerify(QUuid jobID, QString reason) {
         job.outputFileName() + QStringLiteral(" ---"));
 
     const VerificationRelays relays = makeVerificationRelays(this, jobID);
-    auto verifying = m_verifier.verify(input, relays.progress, relays.log);
+    const QPointer<QueueManager> self(this);
+    const std::shared_ptr<SourceTargetVerifier> verifier = m_verifier;
+    auto verifying = verifier->verify(input, relays.progress, relays.log);
     const SourceTargetResult result = co_await verifying;
+    if (!self) {
+        co_return;
+    }
     finishVerification(result, jobID, job.outputFileName());
     if (access == SecurityScopedAccessResult::started) {
         endSecurityScopedAccess(sourceFolder);

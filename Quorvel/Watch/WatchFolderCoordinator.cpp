@@ -1,6 +1,7 @@
 #include "Watch/WatchFolderCoordinator.h"
 
 #include "Core/JsonReader.h"
+#include "Core/WorkerPools.h"
 #include "Queue/QueueManager.h"
 #include "Watch/WatchStorage.h"
 
@@ -20,12 +21,7 @@ namespace {
 // Listings of watched folders wait on cards and shares that may hang; they
 // get threads of their own, apart from the queue's and the global pool.
 QThreadPool& watchListingPool() {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(4);
-        return p;
-    }();
-    return *pool;
+    return WorkerPools::current(WorkerPools::Pool::watchListings);
 }
 
 QCoro::Task<std::optional<QStringList>> listMediaFolders(QString root) {

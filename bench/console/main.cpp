@@ -10,6 +10,7 @@
 // temporary folder).
 
 #include "BenchQueue.h"
+#include "Core/WorkerPools.h"
 #include "Queue/QueueManager.h"
 #include "Queue/SpeedTracker.h"
 #include "Views/ConsoleSection.h"
@@ -81,6 +82,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const QString base = qEnvironmentVariable("QUORVEL_BENCH_DIR", QDir::tempPath());
     QTemporaryDir data(QDir(base).filePath(QStringLiteral("quorvel-bench-console-XXXXXX")));
     if (!data.isValid()) {

@@ -3,6 +3,7 @@
 // as the bare ffmpeg command, and as a plain cp of the same bytes. Prints the
 // figures; never fails a build. Its data lives in a temporary folder that is
 // removed at the end.
+#include "Core/WorkerPools.h"
 #include "Media/ErrorMessage.h"
 #include "Media/ExclusiveTempFile.h"
 #include "Media/FFmpegWrapper.h"
@@ -37,6 +38,8 @@ int fail(const char* what) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const QString ffmpeg = QStringLiteral("/usr/bin/ffmpeg");
     QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("quorvel-bench-join-XXXXXX")));
     if (!dir.isValid()) {

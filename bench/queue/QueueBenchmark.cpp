@@ -6,6 +6,7 @@
 // temporary folder); QUORVEL_BENCH_QUEUE_MIB the recording's size (default 1024).
 
 #include "BenchSupport.h"
+#include "Core/WorkerPools.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 #include "Queue/QueueManager.h"
@@ -64,6 +65,8 @@ QByteArray sidecar(int seconds, int first) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const qint64 targetBytes = qEnvironmentVariableIntValue("QUORVEL_BENCH_QUEUE_MIB") > 0
                                    ? qint64(qEnvironmentVariableIntValue("QUORVEL_BENCH_QUEUE_MIB"))
                                          << 20

@@ -15,6 +15,7 @@
 #include "InMemoryScan.h"
 
 #include "Core/BundledToolResolver.h"
+#include "Core/WorkerPools.h"
 #include "Queue/QueueManager.h"
 #include "Views/RecordingsList.h"
 
@@ -144,6 +145,7 @@ int main(int argc, char* argv[]) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    WorkerPools pools;
     const QString base = qEnvironmentVariable("QUORVEL_BENCH_DIR", QDir::tempPath());
     QTemporaryDir data(QDir(base).filePath(QStringLiteral("quorvel-bench-recordings-XXXXXX")));
     if (!data.isValid()) {

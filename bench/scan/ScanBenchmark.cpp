@@ -4,6 +4,7 @@
 // 300 plain ffprobe runs on the same files. Target: at most 1.1.
 
 #include "Core/BundledToolResolver.h"
+#include "Core/WorkerPools.h"
 #include "Discovery/DJIFolderReader.h"
 #include "Media/StreamParameterGuard.h"
 
@@ -158,6 +159,8 @@ qint64 scanWithoutTool(const QString& root) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QTemporaryDir card;
     QTemporaryDir scratch;
     if (!card.isValid() || !scratch.isValid()) {

@@ -6,6 +6,7 @@
 // QUORVEL_BENCH_DIR names the folder for the data (default: the system's
 // temporary folder); QUORVEL_BENCH_VERIFY_MIB the join's size (default 1024).
 
+#include "Core/WorkerPools.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/SourceTargetVerifier.h"
 #include "Media/StreamParameterGuard.h"
@@ -60,6 +61,8 @@ void readAll(const QStringList& files) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
 
     const qint64 targetBytes =
         qEnvironmentVariableIntValue("QUORVEL_BENCH_VERIFY_MIB") > 0

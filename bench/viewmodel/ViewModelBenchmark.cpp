@@ -8,6 +8,7 @@
 #include "App/ConversionViewModel.h"
 #include "App/RecordingsListModel.h"
 #include "Core/BundledToolResolver.h"
+#include "Core/WorkerPools.h"
 #include "InMemoryScan.h"
 #include "Queue/QueueManager.h"
 
@@ -94,6 +95,8 @@ int main(int argc, char* argv[]) {
     QTemporaryDir home;
     qputenv("XDG_DATA_HOME", home.filePath("data").toUtf8());
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QueueManager::Services services = QueueManager::defaultServices();
     services.sleepAssertion = {[] { return -1; },
                                [](int) {

@@ -3,6 +3,7 @@
 // write to its wake-up call, and the CPU time the process spends over 30 idle
 // seconds (the target is none measurable).
 
+#include "Core/WorkerPools.h"
 #include "Watch/WatchFolder.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,8 @@ void touch(const QString& path) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QTemporaryDir card;
     if (!card.isValid()) {
         std::fprintf(stderr, "no temporary folder\n");

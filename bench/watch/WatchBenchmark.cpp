@@ -5,6 +5,7 @@
 // none measurable) and camera pieces, which every poll samples again (a stub
 // stands in for ffprobe). Usage: bench_watch [idle seconds, default 60].
 
+#include "Core/WorkerPools.h"
 #include "Queue/QueueManager.h"
 #include "Watch/WatchFolderCoordinator.h"
 
@@ -112,6 +113,8 @@ double idleCpu(const QString& pattern, int seconds) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const int idleSeconds = argc > 1 ? std::max(1, QString(argv[1]).toInt()) : 60;
 
     {

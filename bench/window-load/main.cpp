@@ -9,6 +9,7 @@
 
 #include "BenchQueue.h"
 #include "BenchSupport.h"
+#include "Core/WorkerPools.h"
 #include "Discovery/DJIFolderReader.h"
 #include "Heartbeat.h"
 #include "Queue/QueueManager.h"
@@ -43,7 +44,8 @@ void spin(int milliseconds) {
     }
 }
 
-// Jobs of three 4 GB pieces each, with sizes recorded as a scan records them;
+// Jobs of three 4 GB pieces each, with sizes and identities recorded as a scan
+// records them;
 // every tenth aims at the name of the one before, so the name pass has work.
 QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
     QList<ConversionJob> jobs;
@@ -62,6 +64,11 @@ QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
             clip.durationTimescale = 1000;
             clip.recordedFileSize = 4'000'000'000;
             job.clips.append(clip);
+            // The identity the scan read, as the main window hands it on.
+            job.recordSourceIdentity(
+                clip.videoFilePath,
+                SourceIdentity{FileIdentity{42, quint64(n) * 4 + quint64(piece)},
+                               FileStabilityGate::Sample{clip.recordedFileSize.value_or(0), {}}});
         }
         const int name = n % 10 == 9 ? n - 1 : n;
         job.destinationPathString = QDir(out).filePath(QStringLiteral("flight-%1.mp4").arg(name));
@@ -77,6 +84,8 @@ QList<ConversionJob> manyJobs(const QString& out, int count, bool held) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const QString base = qEnvironmentVariable("QUORVEL_BENCH_DIR", QDir::tempPath());
     QTemporaryDir data(QDir(base).filePath(QStringLiteral("quorvel-bench-window-XXXXXX")));
     if (!data.isValid()) {

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "MediaFixture.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -221,5 +223,41 @@ TEST(ViewModelOutput, TheApplyPromptAppearsOnlyForPendingJobsElsewhere) {
     EXPECT_FALSE(f.vm->showApplyFolderPrompt());
     for (const ConversionJob& job : f.queue->jobs()) {
         EXPECT_EQ(QFileInfo(job.destinationPathString).path(), other.path());
+    }
+}
+
+// Adding reads no source: each job carries its pieces' identities as the real
+// scan read them, in the form the queue records itself, so a piece replaced
+// between the scan and the add is refused by the join's check.
+TEST(ViewModelOutput, AddedJobsCarryTheIdentitiesTheScanRead) {
+    QuorvelTest::MediaFixture card;
+    const QString kept = card.makeClip(QStringLiteral("DJI_0001.MP4"));
+    const QString swapped = card.makeClip(QStringLiteral("DJI_0002.MP4"));
+    QueueTest::Fixture queueFixture;
+    auto queue = queueFixture.open();
+    ConversionViewModel vm(*queue);
+    QSignalSpy done(&vm, &ConversionViewModel::scanTaskFinished);
+    vm.setSource(card.root());
+    ASSERT_TRUE(done.wait(20000));
+    ASSERT_EQ(vm.groups().size(), 2);
+
+    // The second piece is replaced by another file after the scan.
+    ASSERT_TRUE(QFile::remove(swapped));
+    card.writeFile(QStringLiteral("DJI_0002.MP4"), "another file altogether");
+    vm.selectAll();
+    vm.addSelectedToQueue();
+    ASSERT_EQ(queue->jobs().size(), 2);
+
+    for (const ConversionJob& job : queue->jobs()) {
+        const QString piece = job.clips.first().videoFilePath;
+        ASSERT_TRUE(job.identifiesEverySource()) << piece.toStdString();
+        if (piece == kept) {
+            ConversionJob fresh = job;
+            fresh.captureSourceIdentities();
+            EXPECT_EQ(job.sourceIdentities, fresh.sourceIdentities);
+            EXPECT_EQ(job.firstChangedSource(), std::nullopt);
+        } else {
+            EXPECT_EQ(job.firstChangedSource(), QStringLiteral("DJI_0002.MP4"));
+        }
     }
 }

@@ -1,6 +1,14 @@
 #include "AppTestSupport.h"
 
+#include "App/RecordingsListModel.h"
 #include "Core/ClipParseError.h"
+#include "Discovery/RecordingStartResolver.h"
+
+#include "MediaFixture.h"
+#include "TestDates.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -109,31 +117,106 @@ TEST(ViewModelScan, AStartDatePassOvertakenByANewScanIsDropped) {
     f.dates->byStem = {{"A_0001", QDateTime(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC)}};
     f.dates->delayMs = 300;
 
-    QSignalSpy published(f.vm.get(), &ConversionViewModel::groupsChanged);
     f.vm->scan("/a");
-    ASSERT_TRUE(published.wait(1000));
+    QTest::qWait(50); // /a is found; its start dates are still being resolved
+    EXPECT_TRUE(f.vm->isScanning());
+    EXPECT_TRUE(f.vm->groups().isEmpty()); // shown only together with its dates
     f.dates->delayMs = 0;
     ASSERT_TRUE(f.scan("/b"));
     QTest::qWait(400);
+    EXPECT_EQ(namesOf(f.vm->groups()), QStringList{"B_0001"});
     EXPECT_EQ(f.vm->startDateRevision(), 1); // the second pass only
     ASSERT_EQ(f.vm->resolvedStartCache().size(), 1);
     EXPECT_EQ(f.vm->resolvedStartCache().begin().value(), std::nullopt);
 }
 
-TEST(ViewModelScan, ADateNamingResolvedFirstSurvivesTheLaterPass) {
+// A card whose recordings date from their sidecars, their file names or not
+// at all, scanned with the real start-date pass; afterwards the card is gone.
+TEST(ViewModelScan, StartDatesArriveWithTheRecordingsAndNeedNoFileAfterwards) {
+    QuorvelTest::MediaFixture cardFolder;
+    auto cue = [](const char* wallClock) {
+        return QByteArray("1\n00:00:00,000 --> 00:00:00,033\n<font>FrameCnt : 1\n") + wallClock +
+               "\n</font>\n\n";
+    };
+    const QString folder = cardFolder.root();
+    RecordGroup sidecarBeatsName = group(folder, 1, {"R_0001"});
+    sidecarBeatsName.clips[0].srtFilePath =
+        cardFolder.writeFile("R_0001.SRT", cue("2023-06-01 10:00:00"));
+    sidecarBeatsName.clips[0].filenameTimestamp = QuorvelTest::dateComponents(2024, 5, 1, 9, 0, 0);
+    RecordGroup sidecarOnly = group(folder, 2, {"S_0001"});
+    sidecarOnly.clips[0].srtFilePath =
+        cardFolder.writeFile("S_0001.SRT", cue("2023-09-01 08:00:00"));
+    RecordGroup nameOnly = group(folder, 3, {"N_0001"});
+    nameOnly.clips[0].filenameTimestamp = QuorvelTest::dateComponents(2024, 1, 15, 12, 0, 0);
+    // Dated by the file system where it keeps birth times, else not at all:
+    // last in date order either way.
+    RecordGroup undated = group(folder, 4, {"U_0001"});
+    for (const RecordGroup* g : {&sidecarBeatsName, &sidecarOnly, &nameOnly, &undated}) {
+        cardFolder.writeFile(g->clips[0].stem + ".MP4", "not really a movie");
+    }
+
     ViewModelFixture f;
-    f.cards->insert(card, FakeCard{{group(card, 1, {"A_0001"})}, {}, {}, {}, 0});
-    const QDateTime warmed(QDate(2024, 1, 1), QTime(9, 0), Qt::UTC);
-    f.dates->byStem = {{"A_0001", warmed}};
-    f.dates->delayMs = 200;
+    f.cards->insert(folder,
+                    FakeCard{{sidecarBeatsName, sidecarOnly, nameOnly, undated}, {}, {}, {}, 0});
+    Cards cards = f.cards;
+    f.vm = std::make_unique<ConversionViewModel>(
+        *f.queue, [cards](QString path) { return fakeDiscover(cards, path); }); // real dates
+    f.vm->setCalendar(QTimeZone::utc());
+    RecordingsListModel list(*f.vm);
     QSignalSpy published(f.vm.get(), &ConversionViewModel::groupsChanged);
-    f.vm->scan(card);
-    ASSERT_TRUE(published.wait(1000));
-    // The clip has no file: naming resolves "no date" and keeps that answer.
-    EXPECT_EQ(f.vm->resolvedStartDate(f.vm->groups().first()), std::nullopt);
-    QSignalSpy revised(f.vm.get(), &ConversionViewModel::startDateRevisionChanged);
-    ASSERT_TRUE(revised.wait(1000));
-    EXPECT_EQ(f.vm->resolvedStartCache().value(f.vm->groups().first().id()), std::nullopt);
+    ASSERT_TRUE(f.scan(folder));
+
+    // What the resolver says with the card in place is what the scan kept.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QHash<QString, std::optional<QDateTime>> expected;
+    for (const RecordGroup& g : f.vm->groups()) {
+        expected.insert(
+            g.clips.first().stem,
+            RecordingStartResolver::resolve(g.clips.first(), std::nullopt, QTimeZone::utc(), now)
+                .date);
+    }
+    ASSERT_EQ(expected.value("R_0001"), QDateTime(QDate(2023, 6, 1), QTime(10, 0), Qt::UTC));
+    // Shown once, with the dates already in.
+    ASSERT_EQ(published.size(), 2); // emptied at the start, then published
+    EXPECT_EQ(f.vm->startDateRevision(), 1);
+
+    // The card is pulled: sidecars renamed away, videos removed.
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        if (name.endsWith(".SRT")) {
+            ASSERT_TRUE(QFile::rename(cardFolder.path(name), cardFolder.path(name + ".gone")));
+        } else {
+            ASSERT_TRUE(QFile::remove(cardFolder.path(name)));
+        }
+    }
+
+    for (const RecordGroup& g : f.vm->groups()) {
+        EXPECT_EQ(f.vm->resolvedStartDate(g), expected.value(g.clips.first().stem))
+            << g.displayName().toStdString();
+    }
+    f.vm->setSort(ConversionViewModel::SortKey::date);
+    f.vm->setSort(ConversionViewModel::SortKey::date); // oldest first
+    ASSERT_TRUE(f.vm->sortAscending());
+    EXPECT_EQ(namesOf(f.vm->visibleGroups()),
+              (QStringList{"R_0001", "S_0001", "N_0001", "U_0001"}));
+    ASSERT_EQ(list.rowCount(), 4);
+    for (int row = 0; row < list.rowCount(); ++row) {
+        const QString stem = list.groupAt(row).clips.first().stem;
+        const std::optional<QDateTime> date = expected.value(stem);
+        EXPECT_EQ(list.data(list.index(row), RecordingsListModel::StartDateRole).toDateTime(),
+                  date.value_or(QDateTime()))
+            << stem.toStdString();
+    }
+    // Naming takes the same dates.
+    f.vm->setRenameEnabled(true);
+    RenamePatternEngine::Options options = f.vm->renameOptions();
+    options.pattern = QStringLiteral("{date}");
+    f.vm->setRenameOptions(options);
+    f.vm->selectAll();
+    QStringList names;
+    for (const auto& row : f.vm->renamePreviewRows(10)) {
+        names.append(row.result);
+    }
+    EXPECT_TRUE(names.first().startsWith("2023-06-01")) << names.join(", ").toStdString();
 }
 
 TEST(ViewModelScan, ARescanResetsTheListQueryAndSelectsTheSplits) {

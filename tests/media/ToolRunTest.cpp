@@ -1,5 +1,7 @@
 #include "Media/ToolRun.h"
 
+#include "Core/WorkerPools.h"
+#include "Media/BlockingWorkPool.h"
 #include "Media/FFmpegWrapper.h"
 #include "Media/StreamParameterGuard.h"
 
@@ -9,6 +11,8 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -232,4 +236,46 @@ TEST(ToolRun, AToolThatIgnoresTerminationIsKilledAfterTheGracePeriod) {
         }
         EXPECT_TRUE(ended(childPid)) << "what the tool started ends with it";
     }
+}
+
+// The program's pool owner: a newer one stands in for the older while it
+// lives; its destruction stops the tools still running, waits for the work
+// under way and hands the pools back to the older owner.
+TEST(WorkerPools, DestructionStopsToolsAndWaitsForWorkUnderWay) {
+    QThreadPool* const outer = &blockingWorkPool();
+    std::atomic<bool> blockingDone{false};
+    std::atomic<qint64> toolPid{0};
+    ToolRun::Outcome outcome;
+    QElapsedTimer clock;
+    {
+        WorkerPools pools;
+        ASSERT_EQ(&blockingWorkPool(), &pools.pool(WorkerPools::Pool::blocking));
+        ASSERT_NE(&blockingWorkPool(), outer);
+        pools.pool(WorkerPools::Pool::blocking).start([&blockingDone] {
+            QThread::msleep(300);
+            blockingDone = true;
+        });
+        ToolRun::Request request;
+        request.program = QStringLiteral("/bin/sleep");
+        request.arguments = {QStringLiteral("30")};
+        request.onStarted = [&toolPid](qint64 pid) {
+            toolPid = pid;
+        };
+        pools.pool(WorkerPools::Pool::tools).start([&outcome, request] {
+            outcome = ToolRun::run(request);
+        });
+        QElapsedTimer started;
+        started.start();
+        while (toolPid == 0 && started.elapsed() < 5000) {
+            QThread::msleep(5);
+        }
+        ASSERT_NE(toolPid.load(), 0);
+        clock.start();
+    }
+    EXPECT_LT(clock.elapsed(), 5000); // the tool was stopped, not waited out
+    EXPECT_TRUE(blockingDone);
+    EXPECT_TRUE(outcome.stopped);
+    EXPECT_FALSE(outcome.exitedWith(0));
+    EXPECT_NE(::kill(pid_t(toolPid.load()), 0), 0); // reaped
+    EXPECT_EQ(&blockingWorkPool(), outer);
 }

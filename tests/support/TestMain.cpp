@@ -1,3 +1,5 @@
+#include "Core/WorkerPools.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -32,6 +34,8 @@ int main(int argc, char* argv[]) {
     }
 
     QApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     QApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QApplication::setApplicationName(QStringLiteral("Quorvel"));
 

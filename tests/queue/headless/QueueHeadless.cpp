@@ -6,6 +6,7 @@
 //   queue_headless <storage folder> [<application folder for the tools>]
 
 #include "Core/BundledToolResolver.h"
+#include "Core/WorkerPools.h"
 #include "Queue/QueueManager.h"
 
 #include <QCoreApplication>
@@ -30,6 +31,8 @@ void onSignal(int) {
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
+    // The worker pools live until the event loop has ended (and the queue saved).
+    WorkerPools pools;
     const QStringList args = QCoreApplication::arguments();
     if (args.size() < 2) {
         std::fprintf(stderr, "usage: queue_headless <storage folder> [<tools folder>]\n");
