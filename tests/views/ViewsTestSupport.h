@@ -25,9 +25,9 @@ public:
         if (answers.empty()) {
             return std::nullopt;
         }
-        auto answer = answers.front();
+        const std::optional<QString> answer = std::move(answers.front());
         answers.pop_front();
-        return answer;
+        return answer.has_value() ? std::optional<QString>(*answer) : std::nullopt;
     }
 };
 
