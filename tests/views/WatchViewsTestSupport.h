@@ -14,23 +14,6 @@
 
 namespace WatchViewsTest {
 
-inline QCoro::Task<DJIFolderReader::Discovery> nothingFound() {
-    co_return DJIFolderReader::Discovery{};
-}
-inline QCoro::Task<std::optional<QStringList>> nothingListed() {
-    co_return QStringList{};
-}
-
-// Coordinators that find nothing: the folders stay quiet.
-inline void quietCoordinators(WatchFolderManager::Options& options) {
-    options.coordinatorServices.discover = [](QString) {
-        return nothingFound();
-    };
-    options.coordinatorServices.membershipReader = [](QString) {
-        return nothingListed();
-    };
-}
-
 // A real manager over temporary folders and settings, and the panel over
 // it; the refusal alert is answered with "OK" and its reason remembered.
 struct Watched {
@@ -43,8 +26,8 @@ struct Watched {
     std::unique_ptr<WatchFoldersPanel> panel;
     QStringList alerts;
 
-    explicit Watched(
-        const std::function<void(WatchFolderManager::Options&)>& tune = quietCoordinators) {
+    explicit Watched(const std::function<void(WatchFolderManager::Options&)>& tune =
+                         WatchTest::quietCoordinators) {
         WatchFolderManager::Options options;
         options.baseStorageDirectory = queueFixture.storage();
         options.recovery.observe = [](auto) {

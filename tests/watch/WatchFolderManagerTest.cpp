@@ -12,13 +12,6 @@
 
 namespace {
 
-QCoro::Task<DJIFolderReader::Discovery> nothingFound() {
-    co_return DJIFolderReader::Discovery{};
-}
-QCoro::Task<std::optional<QStringList>> nothingListed() {
-    co_return QStringList{};
-}
-
 // A manager over real folders with quiet coordinators and counted volume
 // observations and timers.
 struct Managed {
@@ -44,12 +37,7 @@ struct Managed {
         options.recovery.schedule = [](double, std::function<void()>) {
             return std::make_unique<QObject>();
         };
-        options.coordinatorServices.discover = [](QString) {
-            return nothingFound();
-        };
-        options.coordinatorServices.membershipReader = [](QString) {
-            return nothingListed();
-        };
+        WatchTest::quietCoordinators(options);
         manager = std::make_unique<WatchFolderManager>(
             *queue, *settings, WatchFolderManager::defaultStoreKey(), options);
     }

@@ -2,6 +2,7 @@
 
 #include "Core/DJIClip.h"
 #include "Core/RecordGroup.h"
+#include "Watch/WatchFolderManager.h"
 #include "Watch/WatchFolderSettings.h"
 
 #include "../queue/QueueTestSupport.h"
@@ -56,6 +57,23 @@ inline bool waitUntil(const std::function<bool()>& condition, int milliseconds) 
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+inline QCoro::Task<DJIFolderReader::Discovery> nothingFound() {
+    co_return DJIFolderReader::Discovery{};
+}
+inline QCoro::Task<std::optional<QStringList>> nothingListed() {
+    co_return QStringList{};
+}
+
+// Coordinators that find nothing: the folders stay quiet.
+inline void quietCoordinators(WatchFolderManager::Options& options) {
+    options.coordinatorServices.discover = [](QString) {
+        return nothingFound();
+    };
+    options.coordinatorServices.membershipReader = [](QString) {
+        return nothingListed();
+    };
 }
 
 } // namespace WatchTest
