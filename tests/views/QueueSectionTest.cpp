@@ -46,20 +46,17 @@ struct SectionFixture {
     }
     void click(const QUuid& id, QueueRowAction action) {
         QueueModel& model = *section.model();
-        for (int row = 0; row < model.rowCount(); ++row) {
-            if (model.job(row)->id != id)
-                continue;
-            const QRect rect = section.listView()->visualRect(model.index(row));
-            for (const auto& [a, area] : QueueRowDelegate::actionRects(*model.job(row), rect)) {
-                if (a == action) {
-                    QTest::mouseClick(section.listView()->viewport(), Qt::LeftButton, {},
-                                      area.center().toPoint());
-                    return;
-                }
+        const std::optional<int> row = model.rowOf(id);
+        ASSERT_TRUE(row.has_value()) << "no such row";
+        const QRect rect = section.listView()->visualRect(model.index(*row));
+        for (const auto& [a, area] : QueueRowDelegate::actionRects(*model.job(*row), rect)) {
+            if (a == action) {
+                QTest::mouseClick(section.listView()->viewport(), Qt::LeftButton, {},
+                                  area.center().toPoint());
+                return;
             }
-            FAIL() << "no such button on the row";
         }
-        FAIL() << "no such row";
+        FAIL() << "no such button on the row";
     }
 };
 

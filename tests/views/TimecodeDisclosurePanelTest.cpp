@@ -47,11 +47,8 @@ struct OpenRowFixture {
     }
     const ConversionJob& jobOf(const QUuid& id) { return queue.jobs().at(*queue.indexOfJob(id)); }
     QRect rowRect(const QUuid& id) {
-        for (int row = 0; row < section.model()->rowCount(); ++row) {
-            if (section.model()->job(row)->id == id)
-                return section.listView()->visualRect(section.model()->index(row));
-        }
-        return {};
+        const std::optional<int> row = section.model()->rowOf(id);
+        return row ? section.listView()->visualRect(section.model()->index(*row)) : QRect();
     }
     void clickChevron(const QUuid& id) {
         QTest::mouseClick(section.listView()->viewport(), Qt::LeftButton, {},
